@@ -1,0 +1,61 @@
+// pantorhost info: load plug-in folders, run their start-up, print the console and the registrations.
+#include <cstdio>
+
+#include "commands.h"
+#include "host_console.h"
+#include "host_plugins.h"
+
+namespace pantorhost
+{
+namespace
+{
+void PrintModule(const hostrt::LoadedModule& m)
+{
+  std::printf("module %s\n", m.file.c_str());
+  std::printf("  identity: %s\n", m.identity.empty() ? "(none)" : m.identity.c_str());
+  std::printf("  frameworks:");
+  for (const std::string& f : m.frameworks)
+    std::printf(" %s", f.c_str());
+  std::printf("\n  priority: %d\n", int(m.priority));
+  std::printf("  resource: %s\n", m.resourceOk ? "ok" : "failed");
+  std::printf("  start: %s\n", m.started ? "ok" : "failed");
+}
+
+void PrintRegistration(const hostrt::Registration& r)
+{
+  std::printf("  %-9s %8d  \"%s\"  flags %d", hostrt::PluginKindName(r.kind), int(r.id), r.name.c_str(), int(r.info));
+  if (!r.description.empty())
+    std::printf("  description %s", r.description.c_str());
+  if (r.icon)
+    std::printf("  icon %dx%d", int(r.icon->GetBw()), int(r.icon->GetBh()));
+  if (r.kind == hostrt::PluginKind::Library)
+    std::printf("  version %d", int(r.libraryVersion));
+  std::printf("\n");
+}
+}  // namespace
+
+int RunInfo(const PluginOptions& options)
+{
+  hostrt::SetConsoleEcho(false);
+  std::string error;
+  const bool loaded = LoadPlugins(options, &error);
+  if (!loaded)
+    std::fprintf(stderr, "pantorhost: %s\n", error.c_str());
+
+  bool allStarted = loaded;
+  for (const auto& m : hostrt::LoadedModules())
+  {
+    PrintModule(*m);
+    allStarted = allStarted && m->started;
+  }
+  std::printf("console:\n");
+  for (const std::string& line : hostrt::ConsoleLines())
+    std::printf("  %s\n", line.c_str());
+  std::printf("registrations:\n");
+  for (const hostrt::Registration& r : hostrt::Registrations())
+    PrintRegistration(r);
+  std::fflush(stdout);
+  hostrt::UnloadAll();
+  return allStarted ? kExitOk : kExitFailure;
+}
+}  // namespace pantorhost

@@ -1,0 +1,24 @@
+// Subcommands of pantorhost.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace pantorhost
+{
+// Exit codes of every subcommand.
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+struct PluginOptions
+{
+  std::vector<std::string> folders;  // plug-in folders; empty: every folder in the default plug-ins folder
+  std::string failRegistration;      // registration the host makes fail
+};
+
+// Loads the plug-in folders and starts their modules; false with a reason when a folder cannot be loaded.
+bool LoadPlugins(const PluginOptions& options, std::string* error);
+
+int RunInfo(const PluginOptions& options);
+}  // namespace pantorhost

@@ -1,0 +1,37 @@
+// Plug-in loading shared by the subcommands.
+#include <algorithm>
+#include <filesystem>
+
+#include "commands.h"
+#include "host_plugins.h"
+
+namespace pantorhost
+{
+namespace
+{
+// Every plug-in folder inside the default plug-ins folder, sorted by name.
+std::vector<std::string> DefaultFolders()
+{
+  std::vector<std::string> folders;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(PANTOR_DEFAULT_PLUGINS_DIR, ec))
+    if (entry.is_directory())
+      folders.push_back(entry.path().string());
+  std::sort(folders.begin(), folders.end());
+  return folders;
+}
+}  // namespace
+
+bool LoadPlugins(const PluginOptions& options, std::string* error)
+{
+  hostrt::SetFailingRegistration(options.failRegistration);
+  const std::vector<std::string> folders = options.folders.empty() ? DefaultFolders() : options.folders;
+  if (folders.empty())
+  {
+    *error = std::string("no plug-in folders found in ") + PANTOR_DEFAULT_PLUGINS_DIR;
+    return false;
+  }
+  const auto loaded = hostrt::LoadPluginFolders(folders, error);
+  return loaded.size() == folders.size();
+}
+}  // namespace pantorhost

@@ -1,0 +1,93 @@
+#include "text_format.h"
+
+#include <cmath>
+#include <limits>
+
+#include "c4d_memory.h"
+
+namespace
+{
+// Decimal text of n, right-aligned in a field of the given width and filled with '0'.
+// The fill goes in front of a minus sign; a longer number is written in full.
+std::string ZeroFilled(Int64 n, std::size_t width)
+{
+  std::string digits = std::to_string(n);
+  if (digits.size() < width)
+    digits.insert(0, width - digits.size(), '0');
+  return digits;
+}
+
+// Float to Int32 truncating toward zero; a value that is not a number or lies outside the
+// Int32 range gives INT32_MIN, as the processor's own conversion does.
+Int32 TruncateToInt32(Float x)
+{
+  if (!(x > Float(std::numeric_limits<Int32>::min()) - 1.0 && x < Float(std::numeric_limits<Int32>::max()) + 1.0))
+    return std::numeric_limits<Int32>::min();
+  return Int32(x);
+}
+}  // namespace
+
+std::string FormatFrameNumber(Int32 n)
+{
+  return ZeroFilled(n, 6);
+}
+
+std::string FormatDateTime(const std::tm& local)
+{
+  return ZeroFilled(local.tm_mday, 2) + "/" + ZeroFilled(local.tm_mon + 1, 2) + "/" +
+         ZeroFilled(Int64(local.tm_year) + 1900, 4) + " " + ZeroFilled(local.tm_hour, 2) + ":" +
+         ZeroFilled(local.tm_min, 2) + ":" + ZeroFilled(local.tm_sec, 2);
+}
+
+std::string FormatDateTime()
+{
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return FormatDateTime(local);
+}
+
+std::string FormatTimecode(const BaseTime& t, Float fps)
+{
+  const Float num = t.GetNumerator();
+  const Float den = t.GetDenominator();
+
+  // Whole seconds, split into minutes and the second within the minute.
+  const Float seconds = den != 0.0 ? num / den : 0.0;
+  const Int32 s = TruncateToInt32(seconds);
+  const Int32 minutes = s / 60;
+  const Int32 rest = s - 60 * minutes;
+
+  // Frame number of t, then the frame within the current second.
+  const Int32 frame = TruncateToInt32(std::floor(num * fps) / std::floor(den));
+  const Int32 frames = TruncateToInt32(Float(frame) - Float(s) * fps);
+
+  return ZeroFilled(minutes, 3) + ":" + ZeroFilled(rest, 2) + "." + ZeroFilled(frames, 2);
+}
+
+std::vector<String> SplitLines(const String& s)
+{
+  std::vector<String> lines;
+  Int start = 0;
+  for (;;)
+  {
+    const Int lf = s.FindFirst('\n', start);
+    if (lf < 0)
+    {
+      lines.push_back(s.SubStr(start, s.GetLength() - start));
+      return lines;
+    }
+    lines.push_back(s.SubStr(start, lf - start));
+    start = lf + 1;
+  }
+}
+
+std::string StringToStd(const String& s)
+{
+  Char* copy = s.GetCStringCopy(STRINGENCODING::XBIT);
+  if (!copy)
+    return {};
+  std::string result(copy);
+  DeleteMem(copy);
+  return result;
+}

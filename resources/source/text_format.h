@@ -1,0 +1,26 @@
+// Texts of the frame overlays, line splitting and host-string conversion.
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "c4d_basetime.h"
+#include "c4d_string.h"
+
+// Frame number n as at least six characters, zero-filled on the left ("000042"; -5 gives "0000-5").
+std::string FormatFrameNumber(Int32 n);
+
+// The current local date and time as "DD/MM/YYYY HH:MM:SS".
+std::string FormatDateTime();
+// A broken-down calendar time as "DD/MM/YYYY HH:MM:SS".
+std::string FormatDateTime(const std::tm& local);
+
+// Time t at fps frames per second as "MMM:SS.FF": minutes, seconds, frame within the second.
+std::string FormatTimecode(const BaseTime& t, Float fps);
+
+// The pieces of s between line feeds, empty ones included; s without a line feed is one piece.
+std::vector<String> SplitLines(const String& s);
+
+// s as an 8-bit standard string in the host's XBIT encoding; empty when the host makes no copy.
+std::string StringToStd(const String& s);

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing Pantor360Cam need.
+# Idempotent: when every package is already there it returns at once.
+set -euo pipefail
+
+packages=(
+  cmake g++ ninja-build pkg-config
+  libopenimageio-dev openimageio-tools
+  libcairo2-dev libfreetype-dev fonts-dejavu-core
+  nlohmann-json3-dev libtbb-dev libcli11-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  groff ghostscript xdg-utils
+  clang libclang-rt-14-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "Installing: ${missing[*]}" >&2
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq >&2
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2

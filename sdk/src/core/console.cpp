@@ -1,0 +1,46 @@
+// The host console: one line per GePrint, echoed to standard output and kept for inspection.
+#include <cstdio>
+#include <mutex>
+
+#include "c4d_general.h"
+#include "host_console.h"
+
+namespace
+{
+std::mutex g_mutex;
+std::vector<std::string> g_lines;
+bool g_echo = true;
+}  // namespace
+
+void GePrint(const String& line)
+{
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_lines.push_back(line.GetStd());
+  if (g_echo)
+  {
+    std::fputs(line.GetStd().c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+  }
+}
+
+namespace hostrt
+{
+std::vector<std::string> ConsoleLines()
+{
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_lines;
+}
+
+void ClearConsole()
+{
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_lines.clear();
+}
+
+void SetConsoleEcho(bool echo)
+{
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_echo = echo;
+}
+}  // namespace hostrt

@@ -1,0 +1,210 @@
+// Start-up of the real modules through the host: console lines, registrations, failures and messages.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "host_console.h"
+#include "host_plugins.h"
+
+namespace
+{
+constexpr const char* kPrefix = "--- Pantor360Cam: ";
+
+std::string Folder(int version)
+{
+  return std::string(PANTOR_PLUGINS_DIR) + "/pantor360camr" + std::to_string(version);
+}
+
+class StartupTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    hostrt::SetConsoleEcho(false);
+    hostrt::ClearConsole();
+  }
+  void TearDown() override
+  {
+    hostrt::UnloadAll();
+    hostrt::SetFailingRegistration("");
+  }
+
+  hostrt::LoadedModule* Load(int version, const std::string& failing = "")
+  {
+    hostrt::SetFailingRegistration(failing);
+    std::string error;
+    hostrt::LoadedModule* m = hostrt::LoadPluginFolder(Folder(version), &error);
+    EXPECT_NE(m, nullptr) << error;
+    return m;
+  }
+
+  static std::vector<int> RegisteredIds()
+  {
+    std::vector<int> ids;
+    for (const auto& r : hostrt::Registrations())
+      if (r.kind != hostrt::PluginKind::Library)
+        ids.push_back(r.id);
+    return ids;
+  }
+};
+
+const std::vector<int> kAllIds = {1033675, 1036701, 1035136, 1035137, 1036297, 1036110,
+                                  1036687, 1035138, 1036905, 1041519, 1041520};
+
+TEST_F(StartupTest, EveryBuildRegistersAllComponentsInOrderWithOneReadyLine)
+{
+  for (int version : {20, 21, 23})
+  {
+    SCOPED_TRACE(version);
+    hostrt::ClearConsole();
+    hostrt::LoadedModule* m = Load(version);
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(m->resourceOk);
+    EXPECT_TRUE(m->started);
+    EXPECT_EQ(m->priority, -1000000);
+    EXPECT_EQ(RegisteredIds(), kAllIds);
+    const std::string ready = version == 23 ? std::string(kPrefix) + "Version 2.2.1 (008) is ready!"
+                                            : std::string(kPrefix) + "Version 2.2.1 (008) is ready!";
+    EXPECT_EQ(hostrt::ConsoleLines(), std::vector<std::string>{ready});
+    hostrt::UnloadAll();
+  }
+}
+
+TEST_F(StartupTest, RegistrationsCarryNamesFlagsDescriptionsAndIcons)
+{
+  ASSERT_NE(Load(23), nullptr);
+  const auto* vp = hostrt::FindRegistration(hostrt::PluginKind::VideoPost, 1033675);
+  ASSERT_NE(vp, nullptr);
+  EXPECT_EQ(vp->name, "Pantor360Cam");
+  EXPECT_EQ(vp->info, 32);
+  EXPECT_EQ(vp->description, "Pantor360Cam");
+  const auto* tag = hostrt::FindRegistration(hostrt::PluginKind::Tag, 1035138);
+  ASSERT_NE(tag, nullptr);
+  EXPECT_EQ(tag->info, 9);
+  EXPECT_EQ(tag->description, "PantorTag");
+  const auto* pad = hostrt::FindRegistration(hostrt::PluginKind::CustomGui, 1036905);
+  ASSERT_NE(pad, nullptr);
+  EXPECT_EQ(pad->name, "XY Pad");
+  EXPECT_EQ(pad->description, "XYPAD");
+  const auto* lib = hostrt::FindRegistration(hostrt::PluginKind::Library, 1036905);
+  ASSERT_NE(lib, nullptr);
+  EXPECT_EQ(lib->libraryVersion, 1000);
+  const auto* panorama = hostrt::FindRegistration(hostrt::PluginKind::Command, 1035137);
+  ASSERT_NE(panorama, nullptr);
+  EXPECT_EQ(panorama->name, panorama->help);
+  EXPECT_FALSE(panorama->name.empty());
+}
+
+TEST_F(StartupTest, R23TagFailureLogsItsNameAndStopsTheStart)
+{
+  hostrt::LoadedModule* m = Load(23, "PantorTag");
+  ASSERT_NE(m, nullptr);
+  EXPECT_FALSE(m->started);
+  EXPECT_EQ(hostrt::ConsoleLines(), std::vector<std::string>{std::string(kPrefix) + "RegisterPantorTag() failed"});
+  // The render effect and the six presets stay registered; nothing after the tag was called.
+  EXPECT_EQ(RegisteredIds(), std::vector<int>(kAllIds.begin(), kAllIds.begin() + 7));
+}
+
+TEST_F(StartupTest, OlderBuildsReportOnlyTheRenderEffect)
+{
+  struct Row
+  {
+    int version;
+    std::string failing;
+    std::vector<std::string> console;
+    size_t registered;
+  };
+  const std::string ready = std::string(kPrefix) + "Version 2.2.1 (008) is ready!";
+  const std::string failed = std::string(kPrefix) + "Version 2.2.1 (008) failed to load!";
+  const std::vector<Row> rows = {
+    {20, "XY Pad", {ready}, 8},
+    {21, "XY Pad", {ready}, 8},
+    {21, "Pantor360Cam", {failed}, 0},
+    {20, "PantorTag", {ready}, 7},
+  };
+  for (const Row& row : rows)
+  {
+    SCOPED_TRACE(std::to_string(row.version) + " " + row.failing);
+    hostrt::ClearConsole();
+    hostrt::LoadedModule* m = Load(row.version, row.failing);
+    ASSERT_NE(m, nullptr);
+    EXPECT_FALSE(m->started);
+    EXPECT_EQ(hostrt::ConsoleLines(), row.console);
+    EXPECT_EQ(RegisteredIds(), std::vector<int>(kAllIds.begin(), kAllIds.begin() + long(row.registered)));
+    hostrt::UnloadAll();
+  }
+}
+
+TEST_F(StartupTest, PluginMessagesAnswerPriorityInitAndNothingElse)
+{
+  hostrt::LoadedModule* m = Load(23);
+  ASSERT_NE(m, nullptr);
+  int priority = 7;
+  EXPECT_TRUE(hostrt::SendPluginMessage(*m, 0, &priority));
+  EXPECT_EQ(priority, -1000000);
+  EXPECT_TRUE(hostrt::SendPluginMessage(*m, 1, nullptr));
+  for (int id : {2, 3, 1003})
+  {
+    int untouched = 42;
+    EXPECT_FALSE(hostrt::SendPluginMessage(*m, id, &untouched)) << id;
+    EXPECT_EQ(untouched, 42);
+  }
+}
+
+TEST_F(StartupTest, ModulesDeclareTheirIdentityAndFrameworks)
+{
+  hostrt::LoadedModule* r23 = Load(23);
+  ASSERT_NE(r23, nullptr);
+  EXPECT_EQ(r23->identity, "com.harbenlab.Pantor360");
+  EXPECT_EQ(r23->frameworks,
+            (std::vector<std::string>{"net.maxon.c4d.cinema.framework", "net.maxon.core.framework",
+                                      "net.maxon.geom.framework", "net.maxon.mesh_misc.framework",
+                                      "net.maxon.network.framework"}));
+  hostrt::UnloadAll();
+  for (int version : {20, 21})
+  {
+    hostrt::LoadedModule* m = Load(version);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->identity, "com.harbenlab.Pantor360");
+    EXPECT_EQ(m->frameworks, (std::vector<std::string>{"cinema.framework", "core.framework", "network.framework"}));
+    hostrt::UnloadAll();
+  }
+}
+
+TEST_F(StartupTest, EachBuildExportsOnlyItsHostsSymbols)
+{
+  struct Row
+  {
+    int version;
+    bool maxon, cpuYield, privateBinary;
+  };
+  for (const Row& row : {Row{20, false, true, true}, Row{21, true, true, false}, Row{23, true, false, false}})
+  {
+    SCOPED_TRACE(row.version);
+    const std::string file = Folder(row.version) + "/pantor360camr" + std::to_string(row.version) + ".so";
+    void* h = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(h, nullptr) << dlerror();
+    EXPECT_NE(dlsym(h, "c4d_main"), nullptr);
+    EXPECT_EQ(dlsym(h, "g_maxon") != nullptr, row.maxon);
+    EXPECT_EQ(dlsym(h, "g_CpuYieldDelegate") != nullptr, row.cpuYield);
+    EXPECT_EQ(dlsym(h, "g_privateBinary") != nullptr, row.privateBinary);
+    // Everything else stays hidden.
+    EXPECT_EQ(dlsym(h, "PluginStart"), nullptr);
+    EXPECT_EQ(dlsym(h, "_Z11PluginStartv"), nullptr);
+    dlclose(h);
+  }
+}
+
+TEST_F(StartupTest, MissingStringResourceMakesInitFail)
+{
+  hostrt::LoadedModule* m = Load(23);
+  ASSERT_NE(m, nullptr);
+  // Point the module at a folder without a resource: message 1 answers false.
+  const char* empty = "/nonexistent-plugin-folder";
+  m->main(1, const_cast<char*>(empty), nullptr, nullptr);
+  EXPECT_FALSE(hostrt::SendPluginMessage(*m, 1, nullptr));
+}
+}  // namespace
