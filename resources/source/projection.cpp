@@ -1,7 +1,7 @@
 #include "projection.h"
 
 // The description header shares its name with the tag class header in source/.
-#include "../res/description/PantorTag.h"
+#include "tpantortag.h"
 
 Float WrapAngle(Float angle)
 {

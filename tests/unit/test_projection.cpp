@@ -5,7 +5,7 @@
 #include <limits>
 
 // The description header shares its name with the tag class header in source/.
-#include "../res/description/PantorTag.h"
+#include "tpantortag.h"
 #include "c4d_basecontainer.h"
 #include "projection.h"
 
