@@ -1,0 +1,221 @@
+// The custom lens: rays of every projection, edge margin, stereo shift and the pixel mask.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "lens.h"
+#include "projection.h"
+
+namespace
+{
+ImageRect Rect(Float x1, Float y1, Float x2, Float y2)
+{
+  ImageRect r;
+  r.start = Vector(x1, y1, 0);
+  r.end = Vector(x2, y2, 0);
+  r.Update();
+  return r;
+}
+
+LensState Lens(LensProjection projection, Int32 width, Int32 height)
+{
+  LensState lens;
+  lens.active = true;
+  lens.projection = projection;
+  lens.area = Rect(0, 0, width - 1, height - 1);
+  lens.eye.rect = lens.area;
+  lens.eye.face = 0;
+  lens.face.rect = lens.area;
+  lens.face.face = 0;
+  lens.pixelSize = Vector(double(1.0f / float(width)), double(1.0f / float(height)), 0);
+  lens.edgeMargin = 10;
+  lens.fov = PI;
+  return lens;
+}
+
+void ExpectNear(const Vector& a, const Vector& b, double tol = 1e-9)
+{
+  EXPECT_NEAR(a.x, b.x, tol);
+  EXPECT_NEAR(a.y, b.y, tol);
+  EXPECT_NEAR(a.z, b.z, tol);
+}
+
+LensRay Ray(const LensState& lens, Float x, Float y)
+{
+  LensRay ray;
+  EXPECT_TRUE(ComputeLensRay(lens, x, y, ray));
+  return ray;
+}
+
+TEST(Lens, InactiveLensLeavesTheRayAlone)
+{
+  LensState lens = Lens(LensProjection::Fisheye, 100, 100);
+  lens.active = false;
+  LensRay ray{Vector(1, 2, 3), Vector(4, 5, 6)};
+  EXPECT_FALSE(ComputeLensRay(lens, 50, 50, ray));
+  EXPECT_EQ(ray.origin, Vector(1, 2, 3));
+  EXPECT_FALSE(IsMaskedPixel(lens, 0, 0));
+}
+
+TEST(Lens, FisheyeCentreLooksAlongTheCameraAxis)
+{
+  LensState lens = Lens(LensProjection::Fisheye, 101, 101);
+  lens.camera = MatrixMove(Vector(5, 6, 7)) * MatrixRotY(PI05);
+  const LensRay ray = Ray(lens, 50, 50);
+  ExpectNear(ray.origin, Vector(5, 6, 7));
+  ExpectNear(ray.direction, lens.camera.TransformVector(Vector(0, 0, 1)));
+  // The top edge looks up with a 180-degree field of view.
+  ExpectNear(Ray(lens, 50, 0).direction, lens.camera.TransformVector(Vector(0, 1, 0)));
+}
+
+TEST(Lens, FisheyeClipFollowsTheMaskMode)
+{
+  LensState lens = Lens(LensProjection::Fisheye, 101, 101);
+  for (Int32 mask : {0, 1, 2})
+  {
+    lens.maskMode = mask;
+    const LensRay corner = Ray(lens, 0, 0);
+    EXPECT_EQ(corner.direction.IsZero(), mask != 2) << mask;
+  }
+  lens.maskMode = 0;
+  EXPECT_TRUE(IsMaskedPixel(lens, 0, 0));
+  EXPECT_FALSE(IsMaskedPixel(lens, 50, 50));
+  EXPECT_FALSE(IsMaskedPixel(lens, 100, 50));  // on the circle
+  lens.maskMode = 1;
+  EXPECT_FALSE(IsMaskedPixel(lens, 0, 0));
+}
+
+TEST(Lens, EdgeMarginUsesTenPixelSizes)
+{
+  LensState lens = Lens(LensProjection::Panorama, 1000, 500);
+  EXPECT_FALSE(Ray(lens, -9, 250).direction.IsZero());
+  EXPECT_TRUE(Ray(lens, -10.1, 250).direction.IsZero());
+  EXPECT_TRUE(Ray(lens, 500, 511).direction.IsZero());
+}
+
+TEST(Lens, PanoramaMapsTheFullSphere)
+{
+  LensState lens = Lens(LensProjection::Panorama, 1001, 501);
+  struct Row
+  {
+    Float x, y;
+    Vector direction;
+  } rows[] = {
+    {500, 250, Vector(0, 0, 1)},     // centre: straight ahead
+    {750, 250, Vector(1, 0, 0)},     // three quarters: right
+    {250, 250, Vector(-1, 0, 0)},    // one quarter: left
+    {0, 250, Vector(0, 0, -1)},      // seam: behind
+    {500, 0, Vector(0, 1, 0)},       // top: up
+    {500, 500, Vector(0, -1, 0)},    // bottom: down
+  };
+  for (const Row& row : rows)
+  {
+    SCOPED_TRACE(::testing::Message() << row.x << "," << row.y);
+    ExpectNear(Ray(lens, row.x, row.y).direction, row.direction);
+  }
+}
+
+TEST(Lens, PanoramaCustomRangeLimitsFieldAndLatitudes)
+{
+  LensState lens = Lens(LensProjection::Panorama, 1001, 501);
+  // 180 degrees across, latitudes -45..+45 degrees.
+  lens.customRange = true;
+  lens.rangeStart = 0.25;
+  lens.rangeEnd = 0.75;
+  lens.rangeLow = MapRange(-PI / 4, -PI05, PI05, 0, 1, false);
+  lens.rangeHigh = MapRange(PI / 4, -PI05, PI05, 0, 1, false);
+  ExpectNear(Ray(lens, 0, 250).direction, Vector(-1, 0, 0));
+  ExpectNear(Ray(lens, 1000, 250).direction, Vector(1, 0, 0));
+  const Vector top = Ray(lens, 500, 0).direction;
+  EXPECT_NEAR(std::asin(top.y), PI / 4, 1e-9);
+  // With the custom range off the same settings are ignored.
+  lens.customRange = false;
+  ExpectNear(Ray(lens, 500, 0).direction, Vector(0, 1, 0));
+}
+
+TEST(Lens, CylinderOriginsSlideAlongItsAxis)
+{
+  LensState lens = Lens(LensProjection::Cylindrical, 1001, 101);
+  lens.rangeStart = 0.0;
+  lens.rangeEnd = 1.0;
+  lens.cylinderHeight = 100.0;
+  // Upright: rows from +50 at the top to -50 at the bottom, all rays horizontal.
+  ExpectNear(Ray(lens, 500, 0).origin, Vector(0, 50, 0));
+  ExpectNear(Ray(lens, 500, 100).origin, Vector(0, -50, 0));
+  ExpectNear(Ray(lens, 500, 37).direction, Vector(0, 0, 1));
+  ExpectNear(Ray(lens, 750, 37).direction, Vector(1, 0, 0));
+  // Turned: columns from -50 to +50 along the camera's X axis.
+  lens.cylinderTurned = true;
+  ExpectNear(Ray(lens, 0, 50).origin, Vector(-50, 0, 0));
+  ExpectNear(Ray(lens, 1000, 50).origin, Vector(50, 0, 0));
+  EXPECT_NEAR(Ray(lens, 1000, 50).direction.x, 0.0, 1e-9);
+}
+
+TEST(Lens, CubeFacesLookAlongTheirAxes)
+{
+  LensState lens = Lens(LensProjection::Cubemap, 101, 101);
+  const Vector centre[] = {Vector(-1, 0, 0), Vector(1, 0, 0), Vector(0, -1, 0),
+                           Vector(0, 1, 0),  Vector(0, 0, -1), Vector(0, 0, 1)};
+  for (Int32 face = 0; face < 6; ++face)
+  {
+    SCOPED_TRACE(face);
+    lens.face.face = face;
+    ExpectNear(Ray(lens, 50, 50).direction, centre[face]);
+    // Each face spans 90 degrees: the corners are 54.7 degrees off the axis.
+    const Vector corner = Ray(lens, 0, 0).direction;
+    EXPECT_NEAR(std::acos(Dot(corner, centre[face])), std::acos(1.0 / std::sqrt(3.0)), 1e-9);
+  }
+  // The front face's top edge is up, the left face's right edge meets the front.
+  lens.face.face = 5;
+  EXPECT_GT(Ray(lens, 50, 0).direction.y, 0.0);
+  lens.face.face = 0;
+  ExpectNear(Ray(lens, 100, 50).direction, Vector(-1, 0, 1).GetNormalized());
+  lens.face.face = -1;
+  EXPECT_TRUE(Ray(lens, 50, 50).direction.IsZero());
+}
+
+TEST(Lens, StereoShiftMovesEachEyeHalfTheShiftAndWraps)
+{
+  LensState lens = Lens(LensProjection::Panorama, 2000, 1000);
+  lens.stereo = true;
+  lens.stereoShift = 20;
+  for (Int32 eye : {0, 1})
+  {
+    lens.eye.face = eye;
+    Vector uvw(0.5, 0.5, 0);
+    ComputeRayDirection(lens, uvw);
+    EXPECT_NEAR(uvw.x, 0.5 + (eye == 0 ? -0.005 : 0.005), 1e-6) << eye;
+  }
+  lens.eye.face = 0;
+  Vector seam(0.001, 0.5, 0);
+  ComputeRayDirection(lens, seam);
+  EXPECT_NEAR(seam.x, 0.996, 1e-6);
+}
+
+TEST(Lens, StereoRaysStartAtTheEye)
+{
+  LensState lens = Lens(LensProjection::Panorama, 1001, 501);
+  lens.stereo = true;
+  lens.eyeSeparation = 6.5;
+  lens.stereoOffsetMode = 1;
+  ImageArea eye;
+  eye.m = MatrixMove(Vector(3.25, 0, 0));
+  eye.name = String("1");
+  eye.face = 1;
+  lens.eye.face = 1;
+  lens.eyeFrame = PrepareEyeFrame(Matrix(), eye);
+  // Looking right, the right eye sits behind the camera; looking ahead, to its right.
+  ExpectNear(Ray(lens, 750, 250).origin, Vector(0, 0, -3.25));
+  ExpectNear(Ray(lens, 500, 250).origin, Vector(3.25, 0, 0));
+}
+
+TEST(Lens, EditorPreviewMasksTheLetterbox)
+{
+  LensState lens = Lens(LensProjection::Panorama, 1920, 1080);
+  lens.editorPreview = true;
+  lens.eye.rect = Rect(420, 0, 1499, 1079);
+  EXPECT_TRUE(IsMaskedPixel(lens, 100, 500));
+  EXPECT_FALSE(IsMaskedPixel(lens, 420, 500));
+  EXPECT_TRUE(IsMaskedPixel(lens, 1500, 500));
+}
+}  // namespace
