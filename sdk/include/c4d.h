@@ -14,3 +14,4 @@
 #include "c4d_plugin.h"
 #include "c4d_string.h"
 #include "c4d_vector.h"
+#include "c4d_videopost.h"

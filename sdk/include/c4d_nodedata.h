@@ -32,10 +32,6 @@ class TagData : public NodeData
 {
 };
 
-class VideoPostData : public NodeData
-{
-};
-
 class CommandData : public BaseData
 {
 public:
