@@ -2,6 +2,7 @@
 #pragma once
 
 #include "c4d_basecontainer.h"
+#include "c4d_basedraw.h"
 #include "c4d_basetime.h"
 #include "c4d_basictypes.h"
 #include "c4d_bitmap.h"

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "c4d_basictypes.h"
-#include "c4d_gedata.h"
+#include "c4d_basecontainer.h"  // GeData in full
 #include "c4d_matrix.h"
 #include "c4d_vector.h"
 
