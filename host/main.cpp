@@ -18,6 +18,14 @@ int main(int argc, char** argv)
   info->add_option("--fail-registration", plugins.failRegistration,
                    "Make the registration with this name, description name or ID fail");
 
+  SceneOptions scene;
+  CLI::App* sceneCmd = app.add_subcommand("scene", "Load a scene, evaluate it, print the document, optionally save it");
+  sceneCmd->add_option("file", scene.file, "Scene file (JSON)")->required();
+  sceneCmd->add_option("--plugins", plugins.folders, "Plug-in folder to load (repeatable); default: all built ones")
+    ->check(CLI::ExistingDirectory);
+  sceneCmd->add_option("--add-tag", scene.addTagTo, "Put a new camera tag on the object with this name");
+  sceneCmd->add_option("-o,--output", scene.output, "Save the evaluated document to this scene file");
+
   try
   {
     app.parse(argc, argv);
@@ -35,5 +43,7 @@ int main(int argc, char** argv)
 
   if (info->parsed())
     return RunInfo(plugins);
+  if (sceneCmd->parsed())
+    return RunScene(plugins, scene);
   return kExitUsage;
 }

@@ -74,6 +74,8 @@ const std::vector<std::unique_ptr<LoadedModule>>& LoadedModules();
 bool SendPluginMessage(LoadedModule& module, Int32 id, void* data);
 // Ends every module (PluginEnd), drops its registrations and closes it.
 void UnloadAll();
+// Drops the registrations made outside any module (by the host itself or by a test).
+void DropUnmoduledRegistrations();
 
 // Runs f with module as the calling module (plug-in paths, registrations).
 LoadedModule* CurrentModule();

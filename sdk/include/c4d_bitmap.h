@@ -32,6 +32,18 @@ enum class SAVEBIT : Int32
   USE32BITCHANNELS = 0x10,
 };
 
+// Pixel formats of BaseBitmap::GetPixelCnt and SetPixelCnt.
+enum class COLORMODE : Int32
+{
+  RGB = 3,     // 3 UChar per pixel
+  RGBf = 36,   // 3 Float32 per pixel
+};
+
+enum class PIXELCNT : Int32
+{
+  NONE = 0,
+};
+
 class BaseBitmap
 {
 public:
@@ -54,6 +66,10 @@ public:
   // Float colour access in [0, 1].
   void GetPixelF(Int32 x, Int32 y, Float32* rgb) const;
   void SetPixelF(Int32 x, Int32 y, const Float32* rgb);
+  // cnt pixels of row y from column x, in mode, each inc bytes apart in buffer; false when the span
+  // leaves the image or the mode is unknown. Float pixels are copied as they are, without clamping.
+  Bool GetPixelCnt(Int32 x, Int32 y, Int32 cnt, UChar* buffer, Int32 inc, COLORMODE dstmode, PIXELCNT flags) const;
+  Bool SetPixelCnt(Int32 x, Int32 y, Int32 cnt, const UChar* buffer, Int32 inc, COLORMODE srcmode, PIXELCNT flags);
 
   BaseBitmap* GetClone() const;
   // Copies the picture into dst, which takes this bitmap's size.

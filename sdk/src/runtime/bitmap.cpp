@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "c4d_bitmap.h"
 #include "c4d_memory.h"
@@ -150,6 +151,46 @@ void BaseBitmap::SetPixelF(Int32 x, Int32 y, const Float32* rgb)
   _rgb[i] = rgb[0];
   _rgb[i + 1] = rgb[1];
   _rgb[i + 2] = rgb[2];
+}
+
+Bool BaseBitmap::GetPixelCnt(Int32 x, Int32 y, Int32 cnt, UChar* buffer, Int32 inc, COLORMODE dstmode,
+                             PIXELCNT) const
+{
+  if (!buffer || cnt < 0 || x < 0 || y < 0 || y >= _h || x + cnt > _w)
+    return false;
+  if (dstmode != COLORMODE::RGB && dstmode != COLORMODE::RGBf)
+    return false;
+  for (Int32 i = 0; i < cnt; ++i)
+  {
+    const float* src = &_rgb[(size_t(y) * size_t(_w) + size_t(x + i)) * 3];
+    UChar* dst = buffer + Int(i) * inc;
+    if (dstmode == COLORMODE::RGBf)
+      std::memcpy(dst, src, 3 * sizeof(float));
+    else
+      for (int c = 0; c < 3; ++c)
+        dst[c] = UChar(ToByte(src[c]));
+  }
+  return true;
+}
+
+Bool BaseBitmap::SetPixelCnt(Int32 x, Int32 y, Int32 cnt, const UChar* buffer, Int32 inc, COLORMODE srcmode,
+                             PIXELCNT)
+{
+  if (!buffer || cnt < 0 || x < 0 || y < 0 || y >= _h || x + cnt > _w)
+    return false;
+  if (srcmode != COLORMODE::RGB && srcmode != COLORMODE::RGBf)
+    return false;
+  for (Int32 i = 0; i < cnt; ++i)
+  {
+    float* dst = &_rgb[(size_t(y) * size_t(_w) + size_t(x + i)) * 3];
+    const UChar* src = buffer + Int(i) * inc;
+    if (srcmode == COLORMODE::RGBf)
+      std::memcpy(dst, src, 3 * sizeof(float));
+    else
+      for (int c = 0; c < 3; ++c)
+        dst[c] = float(src[c]) / 255.0f;
+  }
+  return true;
 }
 
 BaseBitmap* BaseBitmap::GetClone() const

@@ -147,6 +147,8 @@ const std::vector<std::unique_ptr<LoadedModule>>& LoadedModules()
 
 void UnloadAll()
 {
+  // Documents hold plug-in node data whose code lives in the modules.
+  FreeAllDocuments();
   while (!g_modules.empty())
   {
     LoadedModule& m = *g_modules.back();

@@ -82,6 +82,11 @@ void DropRegistrationsOf(LoadedModule* module)
 {
   std::erase_if(g_registrations, [module](const Registration& r) { return r.module == module; });
 }
+
+void DropUnmoduledRegistrations()
+{
+  DropRegistrationsOf(nullptr);
+}
 }  // namespace hostrt
 
 using namespace hostrt;

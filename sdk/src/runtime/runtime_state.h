@@ -7,4 +7,6 @@ namespace hostrt
 {
 void SetCurrentModule(LoadedModule* module);
 void DropRegistrationsOf(LoadedModule* module);
+// Frees every document of the host; runs before modules close, since node data lives in them.
+void FreeAllDocuments();
 }  // namespace hostrt

@@ -1,0 +1,228 @@
+// Host-side rendering: the render of a document through its render effects, the scene the host shades,
+// and the images it makes.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "c4d_basecontainer.h"
+#include "c4d_render.h"
+#include "c4d_videopost.h"
+
+class BaseDocument;
+class BaseDraw;
+class BaseObject;
+class BaseVideoPost;
+class RenderData;
+
+namespace hostrt
+{
+// ---------------------------------------------------------------------------------------------------
+// The scene the host shades: a camera, simple shapes, a sky and a sun.
+
+enum class ShapeKind
+{
+  Sphere,  // radius around the origin
+  Box,     // edge lengths size, centred on the origin
+  Plane,   // size.x along X by size.z along Z, in the XZ plane, facing +Y
+};
+
+struct SceneShape
+{
+  ShapeKind kind = ShapeKind::Sphere;
+  Matrix mg;                        // object -> world
+  Float radius = 100.0;             // Sphere
+  Vector size{200.0, 200.0, 200.0};  // Box, Plane
+  Vector color{0.8, 0.8, 0.8};
+  bool checker = false;             // squares of color and checkerColor
+  Vector checkerColor{0.2, 0.2, 0.2};
+  Float checkerSize = 50.0;         // edge of one square, in object units
+};
+
+// A pinhole camera: looks along the matrix's Z axis, Y up, X right.
+struct SceneCamera
+{
+  Matrix mg;
+  Float focus = 36.0;     // focal length in mm
+  Float aperture = 36.0;  // film width in mm
+};
+
+struct SceneSky
+{
+  bool present = false;                 // without a sky, rays that hit nothing are black and transparent
+  Vector zenith{0.25, 0.45, 0.85};
+  Vector horizon{0.85, 0.9, 1.0};
+};
+
+// A directional light.
+struct SceneSun
+{
+  bool present = false;
+  Vector direction{0.0, -1.0, 0.0};  // the way the light travels
+  Vector color{1.0, 1.0, 1.0};
+  Float brightness = 1.0;
+  bool shadows = true;
+};
+
+struct RenderScene
+{
+  SceneCamera camera;
+  std::vector<SceneShape> shapes;
+  SceneSky sky;
+  SceneSun sun;
+  Float ambient = 0.15;  // share of a surface's colour lit without the sun
+};
+
+struct ShadeResult
+{
+  Vector color;
+  Float alpha = 0.0;
+};
+
+// A scene prepared for shading many rays, from any number of threads.
+//
+// The colour of a ray (origin, direction of any length): a zero direction is black and transparent.
+// Surfaces are opaque: colour (or checker) times the ambient share plus the sun's Lambert term, the sun
+// shadowed by other shapes; without a sun a headlight along the ray stands in for it. Misses show the
+// sky: a linear blend from the horizon colour (elevation 0) to the zenith colour (elevation +-90 degrees),
+// the sun's disc (1 degree radius) in the sun's colour; without a sky they are black and transparent.
+class SceneShading
+{
+public:
+  explicit SceneShading(const RenderScene& scene);
+  ShadeResult Shade(const Vector& origin, const Vector& direction) const;
+
+private:
+  struct Hit;
+  bool Nearest(const Vector& origin, const Vector& dir, Float tMin, Hit* hit) const;
+
+  RenderScene _scene;
+  std::vector<Matrix> _worldToObject;
+  Vector _toSun;
+};
+
+// One ray through a scene (prepares the scene each call; for single rays and tests).
+ShadeResult ShadeRay(const RenderScene& scene, const Vector& origin, const Vector& direction);
+
+// The host's own camera ray through the centre of pixel (x, y) of a width x height image.
+Ray PinholeRay(const SceneCamera& camera, const Matrix& mg, Int32 width, Int32 height, Float x, Float y);
+
+// The scene of a document at its current time: the camera (the view's scene camera, else the first
+// camera of the object tree, else one at the origin), spheres, cubes, planes, the first sky and the
+// first light as the sun. Objects switched off for rendering are left out, their children are not.
+RenderScene BuildRenderScene(BaseDocument* doc, BaseDraw* view = nullptr);
+
+// ---------------------------------------------------------------------------------------------------
+// Images.
+
+struct FloatImage
+{
+  Int32 width = 0;
+  Int32 height = 0;
+  std::vector<Float32> rgba;  // 4 floats per pixel, rows from the top
+
+  void Resize(Int32 w, Int32 h);
+  Float32* At(Int32 x, Int32 y) { return &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4]; }
+  const Float32* At(Int32 x, Int32 y) const { return &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4]; }
+};
+
+// Writes an image by its file suffix: .png as 8-bit (values clamped to 0..1, no transfer curve), .exr as
+// 32-bit float; with alpha four channels, else three. False with a one-line reason.
+bool WriteImage(const FloatImage& image, const std::string& path, bool alpha, std::string* error);
+// Reads an image file as float RGBA (alpha 1 where the file has none).
+bool ReadImage(const std::string& path, FloatImage& image, std::string* error);
+
+// ---------------------------------------------------------------------------------------------------
+// The render.
+
+// A render effect of the render settings: its node and its plug-in data.
+struct RenderEffect
+{
+  BaseVideoPost* node = nullptr;
+  VideoPostData* data = nullptr;
+};
+
+// The enabled plug-in effects of a document's active render settings, in list order.
+std::vector<RenderEffect> ActiveRenderEffects(BaseDocument* doc);
+
+enum class RenderKind
+{
+  PictureViewer,  // an external render: notifications with external true
+  Editor,         // a render into the viewport
+};
+
+struct RayRecord
+{
+  Vector origin;
+  Vector direction;
+};
+
+struct RenderJob
+{
+  BaseDocument* doc = nullptr;  // may be null when settings and scene are given
+  RenderKind kind = RenderKind::PictureViewer;
+  Int32 firstFrame = 0;         // frame range, both ends included
+  Int32 lastFrame = 0;
+  std::string output;           // image file (.png or .exr); empty renders into memory only. Several
+                                // frames are written as <stem>_<frame, 4 digits><suffix>
+  BaseDraw* view = nullptr;     // the view of an editor render and of the stereo camera queries
+
+  // Overrides; empty or null takes them from the document.
+  const BaseContainer* settings = nullptr;  // render settings (default: the active render settings)
+  const RenderScene* scene = nullptr;       // the shaded scene (default: BuildRenderScene per frame)
+  std::vector<RenderEffect> effects;        // default: ActiveRenderEffects
+  bool useEffectOverride = false;           // take effects even when empty
+  Int32 width = 0;                          // image size (default: RDATA_XRES, RDATA_YRES)
+  Int32 height = 0;
+  Int32 threads = 0;                        // render threads (0: all cores)
+
+  bool recordRays = false;                  // keep every pixel's ray of the last frame
+  bool keepFrames = false;                  // keep every frame's image in the result
+  // Called with the share done (0..1), from the render threads one call at a time, rising.
+  std::function<void(double)> progress;
+};
+
+struct RenderResult
+{
+  bool ok = false;
+  RENDERRESULT result = RENDERRESULT::OK;  // an effect's failing result
+  std::string error;                       // one line when not ok
+  Int32 width = 0;                         // size of one channel
+  Int32 height = 0;
+  Int32 channels = 1;
+  FloatImage image;                        // the last frame's merged picture
+  std::vector<FloatImage> frames;          // every frame's picture, with keepFrames
+  std::vector<FloatImage> channelImages;   // the last frame's channels, when an effect keeps them
+  std::vector<std::vector<RayRecord>> rays;  // recordRays: per channel of the last frame, row by row
+  std::vector<std::string> written;        // image files written
+  bool mergedByEffect = false;             // the last frame was merged by an effect's StereoMergeImages
+};
+
+// Renders the job's frame range. See docs/architecture.md ("Rendering") for the order of the hooks.
+RenderResult RenderDocument(const RenderJob& job);
+
+// For benchmarks: renders one frame of width x height through the given effects into memory, without
+// files, with the given settings (stereo and frame rate as in render settings).
+RenderResult RenderInMemory(const BaseContainer& settings, const RenderScene& scene,
+                            const std::vector<RenderEffect>& effects, Int32 width, Int32 height, Int32 threads = 0);
+
+// What kind of render is running (CheckIsRunning); a render sets it, tests may too.
+struct RunningRender
+{
+  bool editor = false;
+  bool external = false;
+};
+RunningRender CurrentRunningRender();
+}  // namespace hostrt
+
+namespace hostrt
+{
+// What the host keeps for a running render.
+struct RenderState
+{
+  BaseContainer settings;
+  std::vector<VPBuffer*> channelBuffers;  // the channels' pictures of the current frame
+  Int32 currentChannel = -1;               // the channel whose render pass is open, else -1
+};
+}  // namespace hostrt

@@ -1,0 +1,215 @@
+// Descriptions: read from a plug-in's res/description/<name>.json (docs/formats.md).
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include <nlohmann/json.hpp>
+
+#include "c4d_memory.h"
+#include "host_documents.h"
+#include "node_access.h"
+
+using json = nlohmann::ordered_json;
+
+namespace
+{
+std::string g_hostPluginFolder;
+
+const std::map<std::string, Int32>& ElementTypes()
+{
+  static const std::map<std::string, Int32> types = {
+    {"group", DTYPE_GROUP},           {"bool", DTYPE_BOOL},         {"long", DTYPE_LONG},
+    {"real", DTYPE_REAL},             {"vector", DTYPE_VECTOR},     {"color", DTYPE_COLOR},
+    {"string", DTYPE_STRING},         {"filename", DTYPE_FILENAME}, {"time", DTYPE_TIME},
+    {"link", DTYPE_BASELISTLINK},     {"button", DTYPE_BUTTON},     {"statictext", DTYPE_STATICTEXT},
+    {"separator", DTYPE_SEPARATOR},   {"bitmapbutton", 1001053},    {"priority", 1009369},
+  };
+  return types;
+}
+
+// The value of a default, typed after its element; nil when the JSON does not fit the type.
+GeData DefaultValue(Int32 dtype, const json& v)
+{
+  switch (dtype)
+  {
+    case DTYPE_BOOL:
+      if (v.is_boolean()) return GeData(Bool(v.get<bool>()));
+      break;
+    case DTYPE_LONG:
+      if (v.is_number_integer()) return GeData(Int32(v.get<int>()));
+      break;
+    case DTYPE_REAL:
+      if (v.is_number()) return GeData(Float(v.get<double>()));
+      break;
+    case DTYPE_TIME:
+      if (v.is_number()) return GeData(BaseTime(v.get<double>()));
+      break;
+    case DTYPE_VECTOR:
+    case DTYPE_COLOR:
+      if (v.is_array() && v.size() == 3 && v[0].is_number() && v[1].is_number() && v[2].is_number())
+        return GeData(Vector(v[0].get<double>(), v[1].get<double>(), v[2].get<double>()));
+      break;
+    case DTYPE_STRING:
+      if (v.is_string()) return GeData(String(v.get<std::string>()));
+      break;
+    case DTYPE_FILENAME:
+      if (v.is_string()) return GeData(Filename(v.get<std::string>().c_str()));
+      break;
+    default: break;
+  }
+  return GeData();
+}
+
+// Parses one description file into elements; false with a reason.
+bool ParseDescription(const std::filesystem::path& file, std::vector<Description::Element>* out, std::string* error)
+{
+  std::ifstream in(file);
+  if (!in)
+  {
+    *error = "cannot read " + file.string();
+    return false;
+  }
+  const json doc = json::parse(in, nullptr, false);
+  if (doc.is_discarded() || !doc.is_object() || !doc.contains("elements") || !doc["elements"].is_array())
+  {
+    *error = file.string() + ": not a description (an object with an \"elements\" list)";
+    return false;
+  }
+  for (const json& e : doc["elements"])
+  {
+    if (!e.is_object() || !e.contains("id") || !e["id"].is_number_integer() || !e.contains("type") ||
+        !e["type"].is_string())
+    {
+      *error = file.string() + ": every element needs an integer \"id\" and a \"type\"";
+      return false;
+    }
+    const auto type = ElementTypes().find(e["type"].get<std::string>());
+    if (type == ElementTypes().end())
+    {
+      *error = file.string() + ": unknown element type \"" + e["type"].get<std::string>() + "\"";
+      return false;
+    }
+    Description::Element el;
+    el.id = DescID(DescLevel(e["id"].get<Int32>(), type->second, 0));
+    el.dtype = type->second;
+    BaseContainer& a = el.attributes;
+    const std::string name = e.value("name", std::string());
+    a.SetString(DESC_NAME, String(name));
+    a.SetString(DESC_SHORT_NAME, String(e.value("short_name", name)));
+    a.SetInt32(DESC_PARENTGROUP, e.value("parent", 0));
+    a.SetBool(DESC_HIDE, e.value("hidden", false));
+    if (e.contains("default"))
+    {
+      const GeData def = DefaultValue(el.dtype, e["default"]);
+      if (def.IsNil())
+      {
+        *error = file.string() + ": default of element " + std::to_string(e["id"].get<Int32>()) + " does not fit its type";
+        return false;
+      }
+      a.SetData(DESC_DEFAULT, def);
+    }
+    for (const auto& [key, id] : {std::pair<const char*, Int32>{"min", DESC_MIN}, {"max", DESC_MAX}, {"step", DESC_STEP}})
+      if (e.contains(key) && e[key].is_number())
+        a.SetFloat(id, e[key].get<double>());
+    if (e.contains("gui") && e["gui"].is_number_integer())
+      a.SetInt32(DESC_CUSTOMGUI, e["gui"].get<Int32>());
+    if (e.contains("cycle") && e["cycle"].is_object())
+    {
+      BaseContainer cycle;
+      for (const auto& [value, label] : e["cycle"].items())
+        if (label.is_string())
+          cycle.SetString(std::atoi(value.c_str()), String(label.get<std::string>()));
+      a.SetContainer(DESC_CYCLE, cycle);
+    }
+    out->push_back(std::move(el));
+  }
+  return true;
+}
+
+// The description file of a registered node type.
+bool DescriptionFile(Int32 nodeType, std::filesystem::path* file)
+{
+  const hostrt::Registration* reg = hostrt::FindRegistration(hostrt::PluginKind::Tag, nodeType);
+  if (!reg)
+    reg = hostrt::FindRegistration(hostrt::PluginKind::VideoPost, nodeType);
+  if (!reg || reg->description.empty())
+    return false;
+  const std::string folder = reg->module ? reg->module->folder : g_hostPluginFolder;
+  if (folder.empty())
+    return false;
+  *file = std::filesystem::path(folder) / "res" / "description" / (reg->description + ".json");
+  return true;
+}
+}  // namespace
+
+Description* Description::Alloc()
+{
+  return NewObjClear<Description>();
+}
+
+void Description::Free(Description*& description)
+{
+  DeleteObj(description);
+}
+
+Bool Description::LoadDescription(Int32 id)
+{
+  std::filesystem::path file;
+  if (!DescriptionFile(id, &file))
+    return false;
+  std::vector<Element> elements;
+  std::string error;
+  if (!ParseDescription(file, &elements, &error))
+    return false;
+  _elements = std::move(elements);
+  return true;
+}
+
+BaseContainer* Description::GetParameterI(const DescID& id, AtomArray*)
+{
+  if (id.GetDepth() < 1)
+    return nullptr;
+  for (Element& e : _elements)
+    if (e.id[0].id == id[0].id)
+      return &e.attributes;
+  return nullptr;
+}
+
+namespace hostrt
+{
+void SetHostPluginFolder(const std::string& folder)
+{
+  g_hostPluginFolder = folder;
+}
+
+bool DescribedParameter(Int32 nodeType, Int32 paramId, Int32* dtype)
+{
+  std::filesystem::path file;
+  if (!DescriptionFile(nodeType, &file))
+    return false;
+  std::vector<Description::Element> elements;
+  std::string error;
+  if (!ParseDescription(file, &elements, &error))
+    return false;
+  for (const Description::Element& e : elements)
+    if (e.id[0].id == paramId)
+    {
+      *dtype = e.dtype;
+      return true;
+    }
+  return false;
+}
+
+bool GetNodeDescription(BaseList2D* node, Description* description)
+{
+  if (!node || !description)
+    return false;
+  DESCFLAGS_DESC flags = DESCFLAGS_DESC::NONE;
+  if (NodeData* data = node->GetNodeData())
+    if (!data->GetDDescription(node, description, flags))
+      return false;
+  if ((flags & DESCFLAGS_DESC::LOADED) == DESCFLAGS_DESC::NONE)
+    description->LoadDescription(node->GetType());
+  return true;
+}
+}  // namespace hostrt

@@ -1,0 +1,615 @@
+// Scene files: documents as JSON (docs/formats.md), read into new documents and written back.
+#include <fstream>
+#include <functional>
+#include <map>
+
+#include <nlohmann/json.hpp>
+
+#include "c4d_priority.h"
+#include "host_documents.h"
+#include "node_access.h"
+
+using json = nlohmann::ordered_json;
+
+namespace
+{
+// A reason why a scene file cannot be read, with where in the file it was found.
+struct SceneError
+{
+  std::string message;
+};
+
+[[noreturn]] void Fail(const std::string& where, const std::string& what)
+{
+  throw SceneError{where + ": " + what};
+}
+
+const std::vector<std::pair<std::string, Int32>>& HostTypes()
+{
+  static const std::vector<std::pair<std::string, Int32>> types = {
+    {"camera", Ocamera}, {"null", Onull},   {"sphere", Osphere}, {"cube", Ocube},
+    {"plane", Oplane},   {"sky", Osky},     {"light", Olight},   {"protection", Tprotection},
+  };
+  return types;
+}
+
+// The type of a node: a host name, a registered plug-in name, or a number.
+Int32 TypeOf(const json& j, const std::string& where, hostrt::PluginKind kind)
+{
+  if (j.is_number_integer())
+    return j.get<Int32>();
+  if (!j.is_string())
+    Fail(where, "\"type\" must be a name or a number");
+  const std::string name = j.get<std::string>();
+  for (const auto& [hostName, id] : HostTypes())
+    if (hostName == name)
+      return id;
+  for (const hostrt::Registration& r : hostrt::Registrations())
+    if (r.kind == kind && r.name == name)
+      return r.id;
+  Fail(where, "unknown type \"" + name + "\"");
+}
+
+Vector ReadVector(const json& j, const std::string& where)
+{
+  if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() || !j[2].is_number())
+    Fail(where, "expected a vector [x, y, z]");
+  return Vector(j[0].get<double>(), j[1].get<double>(), j[2].get<double>());
+}
+
+json WriteVector(const Vector& v)
+{
+  return json::array({v.x, v.y, v.z});
+}
+
+// Links are resolved once the whole tree is there.
+struct PendingLink
+{
+  std::weak_ptr<LinkAnchor> holder;  // the node whose container (or a sub-container) holds the link
+  std::vector<Int32> path;           // container IDs down to the link
+  std::string target;                // object path
+  std::string where;
+};
+
+class Reader
+{
+public:
+  BaseDocument* Read(const json& root)
+  {
+    if (!root.is_object())
+      Fail("scene", "expected a JSON object");
+    _doc = BaseDocument::Alloc();
+    try
+    {
+      ReadDocument(root);
+    }
+    catch (...)
+    {
+      BaseDocument::Free(_doc);
+      throw;
+    }
+    return _doc;
+  }
+
+private:
+  void ReadDocument(const json& root)
+  {
+    if (root.contains("name"))
+    {
+      if (!root["name"].is_string())
+        Fail("name", "expected a string");
+      _doc->SetDocumentName(Filename(root["name"].get<std::string>().c_str()));
+    }
+    if (root.contains("fps"))
+    {
+      if (!root["fps"].is_number_integer() || root["fps"].get<int>() <= 0)
+        Fail("fps", "expected a positive whole number");
+      _doc->SetFps(root["fps"].get<Int32>());
+    }
+    if (root.contains("time"))
+    {
+      const json& t = root["time"];
+      if (!t.is_object())
+        Fail("time", "expected {\"min\", \"max\", \"current\"} in frames");
+      const Float fps = Float(_doc->GetFps());
+      for (const char* key : {"min", "max", "current"})
+        if (t.contains(key))
+        {
+          if (!t[key].is_number())
+            Fail(std::string("time.") + key, "expected a frame number");
+          const BaseTime v(t[key].get<double>(), fps);
+          const std::string k = key;
+          if (k == "min")
+            _doc->SetMinTime(v);
+          else if (k == "max")
+            _doc->SetMaxTime(v);
+          else
+            _doc->SetTime(v);
+        }
+    }
+    // Render settings first, so that plug-in tags find the document's effects in place.
+    if (root.contains("render_settings"))
+      ReadRenderSettings(root["render_settings"]);
+    if (root.contains("objects"))
+    {
+      if (!root["objects"].is_array())
+        Fail("objects", "expected a list");
+      BaseObject* pred = nullptr;
+      for (size_t i = 0; i < root["objects"].size(); ++i)
+      {
+        BaseObject* op = ReadObject(root["objects"][i], "objects[" + std::to_string(i) + "]");
+        _doc->InsertObject(op, nullptr, pred);
+        pred = op;
+      }
+    }
+    for (const PendingLink& link : _links)
+      ResolveLink(link);
+    for (const auto& [key, _] : root.items())
+      if (key != "name" && key != "fps" && key != "time" && key != "objects" && key != "render_settings" &&
+          key != "format")
+        Fail(key, "unknown entry");
+  }
+
+  void ReadRenderSettings(const json& list)
+  {
+    if (!list.is_array() || list.empty())
+      Fail("render_settings", "expected a non-empty list");
+    // The file's render settings replace the new document's default one.
+    while (RenderData* rd = _doc->GetFirstRenderData())
+      RenderData::Free(rd);
+    RenderData* pred = nullptr;
+    RenderData* active = nullptr;
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+      const std::string where = "render_settings[" + std::to_string(i) + "]";
+      const json& j = list[i];
+      if (!j.is_object())
+        Fail(where, "expected an object");
+      RenderData* rd = RenderData::Alloc();
+      _doc->InsertRenderData(rd, nullptr, pred);
+      pred = rd;
+      if (j.contains("name"))
+        rd->SetName(String(j["name"].get<std::string>()));
+      // The first one is active unless another says so.
+      if (!active || j.value("active", false))
+        active = rd;
+      if (j.contains("data"))
+        ReadContainer(j["data"], *rd->GetDataInstance(), rd, {}, where + ".data");
+      if (j.contains("effects"))
+      {
+        if (!j["effects"].is_array())
+          Fail(where + ".effects", "expected a list");
+        for (size_t k = 0; k < j["effects"].size(); ++k)
+        {
+          const std::string ew = where + ".effects[" + std::to_string(k) + "]";
+          const json& e = j["effects"][k];
+          if (!e.is_object() || !e.contains("type"))
+            Fail(ew, "expected an object with a \"type\"");
+          const Int32 type = TypeOf(e["type"], ew + ".type", hostrt::PluginKind::VideoPost);
+          BaseVideoPost* vp = BaseVideoPost::Alloc(type);
+          if (!vp)
+            Fail(ew, "cannot make a render effect of type " + std::to_string(type) + " (is its plug-in loaded?)");
+          rd->InsertVideoPostLast(vp);
+          if (e.contains("name"))
+            vp->SetName(String(e["name"].get<std::string>()));
+          if (!e.value("enabled", true))
+            vp->SetBit(BIT_VPDISABLED);
+          if (e.contains("data"))
+            ReadContainer(e["data"], *vp->GetDataInstance(), vp, {}, ew + ".data");
+        }
+      }
+    }
+    _doc->SetActiveRenderData(active);
+  }
+
+  BaseObject* ReadObject(const json& j, const std::string& where)
+  {
+    if (!j.is_object() || !j.contains("type"))
+      Fail(where, "expected an object with a \"type\"");
+    const Int32 type = TypeOf(j["type"], where + ".type", hostrt::PluginKind::Tag);
+    BaseObject* op = BaseObject::Alloc(type);
+    if (!op)
+      Fail(where, "unknown object type " + std::to_string(type));
+    try
+    {
+      if (j.contains("name"))
+      {
+        if (!j["name"].is_string())
+          Fail(where + ".name", "expected a string");
+        op->SetName(String(j["name"].get<std::string>()));
+      }
+      if (j.contains("position"))
+        op->SetRelPos(ReadVector(j["position"], where + ".position"));
+      if (j.contains("rotation"))
+        op->SetRelRot(ReadVector(j["rotation"], where + ".rotation"));
+      if (j.contains("scale"))
+        op->SetRelScale(ReadVector(j["scale"], where + ".scale"));
+      if (j.contains("render_mode"))
+      {
+        const std::string m = j["render_mode"].is_string() ? j["render_mode"].get<std::string>() : "";
+        if (m != "on" && m != "off" && m != "default")
+          Fail(where + ".render_mode", "expected \"on\", \"off\" or \"default\"");
+        op->SetRenderMode(m == "on" ? MODE::ON : m == "off" ? MODE::OFF : MODE::UNDEF);
+      }
+      if (j.contains("data"))
+        ReadContainer(j["data"], *op->GetDataInstance(), op, {}, where + ".data");
+      if (j.contains("focus"))
+      {
+        if (type != Ocamera || !j["focus"].is_number())
+          Fail(where + ".focus", "a focal length (number) belongs to a camera");
+        static_cast<CameraObject*>(op)->SetFocus(j["focus"].get<double>());
+      }
+      if (j.value("active", false))
+        _activeObject = op;
+      if (j.contains("tags"))
+        ReadTags(j["tags"], op, where + ".tags");
+      if (j.contains("children"))
+      {
+        if (!j["children"].is_array())
+          Fail(where + ".children", "expected a list");
+        for (size_t i = 0; i < j["children"].size(); ++i)
+        {
+          BaseObject* child = ReadObject(j["children"][i], where + ".children[" + std::to_string(i) + "]");
+          child->InsertUnderLast(op);
+        }
+      }
+    }
+    catch (...)
+    {
+      BaseObject::Free(op);
+      throw;
+    }
+    return op;
+  }
+
+  void ReadTags(const json& list, BaseObject* op, const std::string& where)
+  {
+    if (!list.is_array())
+      Fail(where, "expected a list");
+    BaseTag* pred = nullptr;
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+      const std::string tw = where + "[" + std::to_string(i) + "]";
+      const json& j = list[i];
+      if (!j.is_object() || !j.contains("type"))
+        Fail(tw, "expected an object with a \"type\"");
+      const Int32 type = TypeOf(j["type"], tw + ".type", hostrt::PluginKind::Tag);
+      BaseTag* tag = BaseTag::Alloc(type);
+      if (!tag)
+        Fail(tw, "cannot make a tag of type " + std::to_string(type) + " (is its plug-in loaded?)");
+      op->InsertTag(tag, pred);
+      pred = tag;
+      if (j.contains("name"))
+        tag->SetName(String(j["name"].get<std::string>()));
+      if (j.contains("data"))
+        ReadContainer(j["data"], *tag->GetDataInstance(), tag, {}, tw + ".data");
+      if (j.value("active", false))
+        _activeTag = tag;
+    }
+  }
+
+  // Reads {"<id>": {"<type>": value}, ...} into bc; the stored values replace the defaults.
+  void ReadContainer(const json& j, BaseContainer& bc, BaseList2D* holder, std::vector<Int32> path,
+                     const std::string& where)
+  {
+    if (!j.is_object())
+      Fail(where, "expected an object of \"<id>\": {\"<type>\": value}");
+    for (const auto& [key, value] : j.items())
+    {
+      const std::string vw = where + "." + key;
+      size_t used = 0;
+      Int32 id = 0;
+      try
+      {
+        id = std::stoi(key, &used);
+      }
+      catch (const std::exception&)
+      {
+        used = 0;
+      }
+      if (used == 0 || used != key.size())
+        Fail(vw, "a container key must be a whole number");
+      if (!value.is_object() || value.size() != 1)
+        Fail(vw, "expected one {\"<type>\": value}");
+      const std::string type = value.begin().key();
+      const json& v = value.begin().value();
+      std::vector<Int32> sub = path;
+      sub.push_back(id);
+      bc.SetData(id, ReadValue(type, v, holder, sub, vw));
+    }
+  }
+
+  GeData ReadValue(const std::string& type, const json& v, BaseList2D* holder, const std::vector<Int32>& path,
+                   const std::string& where)
+  {
+    if (type == "bool" && v.is_boolean())
+      return GeData(Bool(v.get<bool>()));
+    if (type == "int" && v.is_number_integer())
+      return GeData(v.get<Int32>());
+    if (type == "int64" && v.is_number_integer())
+      return GeData(v.get<Int64>());
+    if (type == "float" && v.is_number())
+      return GeData(Float(v.get<double>()));
+    if (type == "vector")
+      return GeData(ReadVector(v, where));
+    if (type == "matrix")
+    {
+      if (!v.is_array() || v.size() != 4)
+        Fail(where, "expected a matrix [offset, x axis, y axis, z axis]");
+      return GeData(Matrix(ReadVector(v[0], where), ReadVector(v[1], where), ReadVector(v[2], where),
+                           ReadVector(v[3], where)));
+    }
+    if (type == "string" && v.is_string())
+      return GeData(String(v.get<std::string>()));
+    if (type == "filename" && v.is_string())
+      return GeData(Filename(v.get<std::string>().c_str()));
+    if (type == "time" && v.is_array() && v.size() == 2 && v[0].is_number() && v[1].is_number())
+      return GeData(BaseTime(v[0].get<double>(), v[1].get<double>()));
+    if (type == "link" && (v.is_null() || v.is_string()))
+    {
+      GeData link;
+      link.SetBaseList2D(nullptr);
+      if (v.is_string())
+        _links.push_back({holder->GetLinkAnchor(), path, v.get<std::string>(), where});
+      return link;
+    }
+    if (type == "container" && v.is_object())
+    {
+      BaseContainer sub;
+      ReadContainer(v, sub, holder, path, where);
+      return GeData(sub);
+    }
+    if (type == "priority" && v.is_object())
+    {
+      PriorityData p;
+      p.SetPriorityValue(PRIORITYVALUE_MODE, GeData(v.value("mode", Int32(CYCLE_EXPRESSION))));
+      p.SetPriorityValue(PRIORITYVALUE_PRIORITY, GeData(v.value("priority", Int32(0))));
+      p.SetPriorityValue(PRIORITYVALUE_CAMERADEPENDENT, GeData(Bool(v.value("camera_dependent", false))));
+      return GeData(CUSTOMGUI_PRIORITY_DATA, p);
+    }
+    Fail(where, "\"" + type + "\" value of the wrong form or unknown value type");
+  }
+
+  BaseObject* FindObject(const std::string& path) const
+  {
+    BaseObject* level = _doc->GetFirstObject();
+    BaseObject* found = nullptr;
+    size_t start = 0;
+    while (start <= path.size())
+    {
+      const size_t end = std::min(path.find('/', start), path.size());
+      const std::string name = path.substr(start, end - start);
+      found = nullptr;
+      for (BaseObject* op = level; op; op = op->GetNext())
+        if (op->GetName().GetStd() == name)
+        {
+          found = op;
+          break;
+        }
+      if (!found)
+        return nullptr;
+      level = found->GetDown();
+      start = end + 1;
+    }
+    return found;
+  }
+
+  void ResolveLink(const PendingLink& link)
+  {
+    BaseObject* target = FindObject(link.target);
+    if (!target)
+      Fail(link.where, "no object \"" + link.target + "\" to link to");
+    const auto anchor = link.holder.lock();
+    BaseContainer* bc = anchor && anchor->node ? anchor->node->GetDataInstance() : nullptr;
+    for (size_t i = 0; bc && i + 1 < link.path.size(); ++i)
+      bc = bc->GetContainerInstance(link.path[i]);
+    if (bc)
+      bc->SetLink(link.path.back(), target);
+  }
+
+public:
+  BaseObject* _activeObject = nullptr;
+  BaseTag* _activeTag = nullptr;
+
+private:
+  BaseDocument* _doc = nullptr;
+  std::vector<PendingLink> _links;
+};
+
+// ---- Writing
+
+std::string ObjectPath(const BaseObject* op)
+{
+  std::string path = op->GetName().GetStd();
+  for (const BaseObject* up = op->GetUp(); up; up = up->GetUp())
+    path = up->GetName().GetStd() + "/" + path;
+  return path;
+}
+
+json WriteContainer(const BaseContainer& bc, const BaseDocument* doc)
+{
+  json out = json::object();
+  for (const auto& [id, v] : bc.Entries())
+  {
+    json value;
+    switch (v.GetType())
+    {
+      case DA_LONG: value = {{"int", v.GetInt32()}}; break;
+      case DA_LLONG: value = {{"int64", v.GetInt64()}}; break;
+      case DA_REAL: value = {{"float", v.GetFloat()}}; break;
+      case DA_VECTOR: value = {{"vector", WriteVector(v.GetVector())}}; break;
+      case DA_MATRIX:
+      {
+        const Matrix m = v.GetMatrix();
+        value = {{"matrix", json::array({WriteVector(m.off), WriteVector(m.v1), WriteVector(m.v2), WriteVector(m.v3)})}};
+        break;
+      }
+      case DA_STRING: value = {{"string", v.GetString().GetStd()}}; break;
+      case DA_FILENAME: value = {{"filename", v.GetFilename().GetStd()}}; break;
+      case DA_TIME: value = {{"time", json::array({v.GetTime().GetNumerator(), v.GetTime().GetDenominator()})}}; break;
+      case DA_CONTAINER: value = {{"container", WriteContainer(*v.GetContainer(), doc)}}; break;
+      case DA_ALIASLINK:
+      {
+        // Links to objects of the document keep their path; others cannot be written.
+        const auto* op = dynamic_cast<const BaseObject*>(v.GetLink(doc));
+        value = {{"link", op ? json(ObjectPath(op)) : json(nullptr)}};
+        break;
+      }
+      case CUSTOMGUI_PRIORITY_DATA:
+      {
+        const auto* p = v.GetCustomDataType<PriorityData>(CUSTOMGUI_PRIORITY_DATA);
+        value = {{"priority",
+                  {{"mode", p->GetPriorityValue(PRIORITYVALUE_MODE).GetInt32()},
+                   {"priority", p->GetPriorityValue(PRIORITYVALUE_PRIORITY).GetInt32()},
+                   {"camera_dependent", p->GetPriorityValue(PRIORITYVALUE_CAMERADEPENDENT).GetBool()}}}};
+        break;
+      }
+      default: continue;  // values without a file form (nil, other custom types) are left out
+    }
+    out[std::to_string(id)] = value;
+  }
+  return out;
+}
+
+json TypeName(Int32 type)
+{
+  const std::string name = hostrt::HostTypeName(type);
+  return name.empty() ? json(type) : json(name);
+}
+
+json WriteObject(const BaseObject* op, const BaseDocument* doc)
+{
+  json j = json::object();
+  j["type"] = TypeName(op->GetType());
+  j["name"] = op->GetName().GetStd();
+  j["position"] = WriteVector(op->GetRelPos());
+  j["rotation"] = WriteVector(op->GetRelRot());
+  j["scale"] = WriteVector(op->GetRelScale());
+  if (op->GetRenderMode() != MODE::UNDEF)
+    j["render_mode"] = op->GetRenderMode() == MODE::ON ? "on" : "off";
+  if (doc->GetActiveObject() == op)
+    j["active"] = true;
+  j["data"] = WriteContainer(*op->GetDataInstance(), doc);
+  json tags = json::array();
+  for (const BaseTag* t = op->GetFirstTag(); t; t = t->GetNext())
+  {
+    json tj = {{"type", TypeName(t->GetType())}, {"name", t->GetName().GetStd()}};
+    if (doc->GetActiveTag() == t)
+      tj["active"] = true;
+    tj["data"] = WriteContainer(*t->GetDataInstance(), doc);
+    tags.push_back(tj);
+  }
+  if (!tags.empty())
+    j["tags"] = tags;
+  json children = json::array();
+  for (const BaseObject* c = op->GetDown(); c; c = c->GetNext())
+    children.push_back(WriteObject(c, doc));
+  if (!children.empty())
+    j["children"] = children;
+  return j;
+}
+}  // namespace
+
+namespace hostrt
+{
+std::string HostTypeName(Int32 type)
+{
+  for (const auto& [name, id] : HostTypes())
+    if (id == type)
+      return name;
+  return {};
+}
+
+BaseDocument* LoadSceneFile(const std::string& path, std::string* error)
+{
+  std::ifstream in(path);
+  if (!in)
+  {
+    if (error)
+      *error = "cannot read scene file " + path;
+    return nullptr;
+  }
+  const json root = json::parse(in, nullptr, false);
+  if (root.is_discarded())
+  {
+    if (error)
+      *error = path + ": not valid JSON";
+    return nullptr;
+  }
+  try
+  {
+    Reader reader;
+    BaseDocument* doc = reader.Read(root);
+    if (reader._activeObject)
+      doc->SetActiveObject(reader._activeObject);
+    if (reader._activeTag)
+      doc->SetActiveTag(reader._activeTag);
+    return doc;
+  }
+  catch (const SceneError& e)
+  {
+    if (error)
+      *error = path + ": " + e.message;
+  }
+  catch (const std::exception& e)
+  {
+    if (error)
+      *error = path + ": " + e.what();
+  }
+  return nullptr;
+}
+
+bool SaveSceneFile(BaseDocument* doc, const std::string& path, std::string* error)
+{
+  if (!doc)
+  {
+    if (error)
+      *error = "no document to save";
+    return false;
+  }
+  json root = json::object();
+  root["format"] = "pantor-scene 1";
+  root["name"] = doc->GetDocumentName().GetStd();
+  root["fps"] = doc->GetFps();
+  const Float fps = Float(doc->GetFps());
+  root["time"] = {{"min", doc->GetMinTime().Get() * fps},
+                  {"max", doc->GetMaxTime().Get() * fps},
+                  {"current", doc->GetTime().Get() * fps}};
+  json objects = json::array();
+  for (const BaseObject* op = doc->GetFirstObject(); op; op = op->GetNext())
+    objects.push_back(WriteObject(op, doc));
+  root["objects"] = objects;
+  json settings = json::array();
+  for (const RenderData* rd = doc->GetFirstRenderData(); rd; rd = rd->GetNext())
+  {
+    json rj = {{"name", rd->GetName().GetStd()}};
+    if (doc->GetActiveRenderData() == rd)
+      rj["active"] = true;
+    rj["data"] = WriteContainer(*rd->GetDataInstance(), doc);
+    json effects = json::array();
+    for (const BaseVideoPost* vp = rd->GetFirstVideoPost(); vp; vp = vp->GetNext())
+      effects.push_back({{"type", TypeName(vp->GetType())},
+                         {"name", vp->GetName().GetStd()},
+                         {"enabled", !vp->GetBit(BIT_VPDISABLED)},
+                         {"data", WriteContainer(*vp->GetDataInstance(), doc)}});
+    rj["effects"] = effects;
+    settings.push_back(rj);
+  }
+  root["render_settings"] = settings;
+  std::ofstream out(path);
+  if (!out)
+  {
+    if (error)
+      *error = "cannot write scene file " + path;
+    return false;
+  }
+  out << root.dump(2) << "\n";
+  if (!out)
+  {
+    if (error)
+      *error = "cannot write scene file " + path;
+    return false;
+  }
+  return true;
+}
+}  // namespace hostrt

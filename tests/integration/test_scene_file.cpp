@@ -1,0 +1,265 @@
+// Scene files: reading, writing back, errors, and the scene subcommand of pantorhost.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "c4d.h"
+#include "host_documents.h"
+#include "host_plugins.h"
+
+namespace
+{
+constexpr Int32 kSceneTag = 1999011;
+constexpr Int32 kSceneEffect = 1999012;
+
+class DefaultsTag : public TagData
+{
+public:
+  static NodeData* Alloc() { return NewObjClear<DefaultsTag>(); }
+  Bool Init(GeListNode* node) override
+  {
+    BaseContainer* bc = static_cast<BaseList2D*>(node)->GetDataInstance();
+    bc->SetInt32(1006, 1);
+    bc->SetFloat(1008, PI);
+    return true;
+  }
+};
+
+class DefaultsEffect : public VideoPostData
+{
+public:
+  static NodeData* Alloc() { return NewObjClear<DefaultsEffect>(); }
+  Bool Init(GeListNode* node) override
+  {
+    static_cast<BaseList2D*>(node)->GetDataInstance()->SetInt32(1037, 3);
+    return true;
+  }
+};
+
+const char* kScene = R"({
+  "name": "Demo",
+  "fps": 25,
+  "time": {"min": 0, "max": 50, "current": 10},
+  "render_settings": [
+    {"name": "Draft", "data": {"5008": {"float": 320}}},
+    {"name": "Final", "active": true,
+     "data": {"5008": {"float": 2048}, "5009": {"float": 1024}, "8000": {"bool": true}},
+     "effects": [{"type": 1999012, "name": "Lens", "enabled": false, "data": {"1011": {"int": 2}}}]}
+  ],
+  "objects": [
+    {"type": "null", "name": "Rig", "position": [0, 100, 0], "rotation": [1.5707963267948966, 0, 0],
+     "children": [
+       {"type": "camera", "name": "Cam", "rotation": [0, 1.5707963267948966, 0], "focus": 8, "active": true,
+        "render_mode": "on",
+        "tags": [
+          {"type": "protection"},
+          {"type": 1999011, "name": "Settings", "active": true,
+           "data": {"1008": {"float": 2.5}, "1037": {"link": "Floor"}, "1098": {"time": [5, 25]},
+                    "1099": {"container": {"1": {"string": "x"}, "2": {"filename": "a/b.png"}}}}}
+        ]}
+     ]},
+    {"type": "plane", "name": "Floor", "data": {"1200": {"vector": [0.2, 0.4, 0.6]}, "1201": {"bool": true}}},
+    {"type": 5160, "name": "Ball", "scale": [2, 2, 2]}
+  ]
+})";
+
+class SceneFileTest : public ::testing::Test
+{
+protected:
+  // Registered from the test itself, outside any module, for this suite only.
+  static void TearDownTestSuite()
+  {
+    hostrt::ResetDocuments(false);
+    hostrt::DropUnmoduledRegistrations();
+  }
+  static void SetUpTestSuite()
+  {
+    if (!hostrt::FindRegistration(hostrt::PluginKind::Tag, kSceneTag))
+    {
+      ASSERT_TRUE(RegisterTagPlugin(kSceneTag, "Defaults", TAG_EXPRESSION, DefaultsTag::Alloc, "", nullptr, 0));
+    }
+    if (!hostrt::FindRegistration(hostrt::PluginKind::VideoPost, kSceneEffect))
+    {
+      ASSERT_TRUE(RegisterVideoPostPlugin(kSceneEffect, "DefaultsFx", 32, DefaultsEffect::Alloc, "", 0, 0));
+    }
+  }
+  void SetUp() override
+  {
+    dir = std::filesystem::temp_directory_path() /
+          ("pantor-scene-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir);
+    hostrt::ResetDocuments(true);
+  }
+  void TearDown() override
+  {
+    hostrt::ResetDocuments(false);
+    std::filesystem::remove_all(dir);
+  }
+
+  std::string Write(const std::string& name, const std::string& text)
+  {
+    const std::string path = (dir / name).string();
+    std::ofstream(path) << text;
+    return path;
+  }
+  static std::string Read(const std::string& path)
+  {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  std::filesystem::path dir;
+};
+
+TEST_F(SceneFileTest, LoadsTreeTagsRenderSettingsAndTime)
+{
+  std::string error;
+  BaseDocument* doc = hostrt::LoadSceneFile(Write("demo.json", kScene), &error);
+  ASSERT_NE(doc, nullptr) << error;
+  EXPECT_EQ(doc->GetDocumentName().GetStd(), "Demo");
+  EXPECT_EQ(doc->GetFps(), 25);
+  EXPECT_EQ(doc->GetMaxTime().GetFrame(25), 50);
+  EXPECT_EQ(doc->GetTime().GetFrame(25), 10);
+
+  BaseObject* rig = doc->GetFirstObject();
+  ASSERT_EQ(rig->GetType(), Onull);
+  BaseObject* cam = rig->GetDown();
+  ASSERT_TRUE(cam && cam->IsInstanceOf(Ocamera) && cam->IsInstanceOf(Obase));
+  EXPECT_EQ(static_cast<CameraObject*>(cam)->GetFocus(), 8.0);
+  EXPECT_EQ(cam->GetRenderMode(), MODE::ON);
+  EXPECT_EQ(doc->GetActiveObject(), cam);
+  // Pitched up under a lifted rig: the camera looks straight up from (0, 100, 0).
+  const Matrix mg = cam->GetMg();
+  EXPECT_NEAR(mg.off.y, 100.0, 1e-9);
+  EXPECT_NEAR(mg.v3.y, 1.0, 1e-9);
+
+  ASSERT_NE(cam->GetTag(Tprotection), nullptr);
+  BaseTag* tag = cam->GetTag(kSceneTag);
+  ASSERT_NE(tag, nullptr);
+  EXPECT_EQ(doc->GetActiveTag(), tag);
+  EXPECT_EQ(tag->GetObject(), cam);
+  const BaseContainer* bc = tag->GetDataInstance();
+  EXPECT_EQ(bc->GetInt32(1006), 1);      // from Init
+  EXPECT_EQ(bc->GetFloat(1008), 2.5);    // the file's value replaces the default
+  EXPECT_EQ(bc->GetLink(1037, doc), doc->GetFirstObject()->GetNext());
+  EXPECT_EQ(bc->GetTime(1098).Get(), 0.2);
+  EXPECT_EQ(bc->GetContainer(1099).GetFilename(2).GetStd(), "a/b.png");
+
+  RenderData* rd = doc->GetActiveRenderData();
+  ASSERT_NE(rd, nullptr);
+  EXPECT_EQ(rd->GetName().GetStd(), "Final");
+  EXPECT_EQ(doc->GetFirstRenderData()->GetNext(), rd);
+  EXPECT_TRUE(rd->GetDataInstance()->GetBool(RDATA_STEREO));
+  BaseVideoPost* vp = rd->GetFirstVideoPost();
+  ASSERT_NE(vp, nullptr);
+  EXPECT_TRUE(vp->GetBit(BIT_VPDISABLED));
+  EXPECT_EQ(vp->GetDataInstance()->GetInt32(1011), 2);
+  EXPECT_EQ(vp->GetDataInstance()->GetInt32(1037), 3);
+  BaseDocument::Free(doc);
+}
+
+TEST_F(SceneFileTest, SavedDocumentReadsBackTheSame)
+{
+  std::string error;
+  BaseDocument* doc = hostrt::LoadSceneFile(Write("demo.json", kScene), &error);
+  ASSERT_NE(doc, nullptr) << error;
+  const std::string first = (dir / "first.json").string();
+  ASSERT_TRUE(hostrt::SaveSceneFile(doc, first, &error)) << error;
+  BaseDocument* again = hostrt::LoadSceneFile(first, &error);
+  ASSERT_NE(again, nullptr) << error;
+
+  // Same tree, values and render settings; saving once more gives the same file.
+  BaseObject* a = doc->GetFirstObject()->GetDown();
+  BaseObject* b = again->GetFirstObject()->GetDown();
+  EXPECT_EQ(a->GetMg(), b->GetMg());
+  EXPECT_EQ(*a->GetDataInstance(), *b->GetDataInstance());
+  EXPECT_EQ(b->GetTag(kSceneTag)->GetDataInstance()->GetLink(1037, again)->GetName().GetStd(), "Floor");
+  EXPECT_EQ(again->GetActiveTag(), b->GetTag(kSceneTag));
+  EXPECT_EQ(*again->GetActiveRenderData()->GetFirstVideoPost()->GetDataInstance(),
+            *doc->GetActiveRenderData()->GetFirstVideoPost()->GetDataInstance());
+  const std::string second = (dir / "second.json").string();
+  ASSERT_TRUE(hostrt::SaveSceneFile(again, second, &error)) << error;
+  EXPECT_EQ(Read(first), Read(second));
+  BaseDocument::Free(doc);
+  BaseDocument::Free(again);
+}
+
+TEST_F(SceneFileTest, MalformedFilesGiveAReasonAndNoDocument)
+{
+  struct Row
+  {
+    const char* text;
+    const char* reason;
+  };
+  const Row rows[] = {
+    {"{ not json", "not valid JSON"},
+    {"[]", "expected a JSON object"},
+    {R"({"objects": [{"type": "teapot"}]})", "objects[0].type: unknown type \"teapot\""},
+    {R"({"objects": [{"type": 4711}]})", "unknown object type 4711"},
+    {R"({"objects": [{"type": "camera", "position": [1, 2]}]})", "objects[0].position: expected a vector"},
+    {R"({"objects": [{"type": "null", "tags": [{"type": 1888888}]}]})", "is its plug-in loaded?"},
+    {R"({"objects": [{"type": "null", "data": {"x1": {"int": 1}}}]})", "a container key must be a whole number"},
+    {R"({"objects": [{"type": "null", "data": {"5": {"colour": 1}}}]})", "\"colour\" value of the wrong form"},
+    {R"({"objects": [{"type": "null", "data": {"5": {"int": 1.5}}}]})", "\"int\" value of the wrong form"},
+    {R"({"objects": [{"type": "null", "data": {"5": {"link": "Nobody"}}}]})", "no object \"Nobody\""},
+    {R"({"objects": [{"type": "sphere", "focus": 8}]})", "belongs to a camera"},
+    {R"({"render_settings": []})", "expected a non-empty list"},
+    {R"({"render_settings": [{"effects": [{"type": 1888888}]}]})", "render_settings[0].effects[0]"},
+    {R"({"fps": 0})", "fps: expected a positive whole number"},
+    {R"({"objects": [], "colour": 1})", "colour: unknown entry"},
+  };
+  for (const Row& row : rows)
+  {
+    SCOPED_TRACE(row.text);
+    std::string error;
+    EXPECT_EQ(hostrt::LoadSceneFile(Write("bad.json", row.text), &error), nullptr);
+    EXPECT_NE(error.find(row.reason), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+  }
+  maxon::String reason;
+  EXPECT_EQ(LoadDocument(Filename((dir / "missing.json").string().c_str()), SCENEFILTER::OBJECTS, nullptr, &reason),
+            nullptr);
+  EXPECT_NE(reason.GetStd().find("cannot read"), std::string::npos);
+}
+
+// Runs pantorhost and answers its exit status, with standard output and error in out.
+int RunHost(const std::string& args, std::string* out)
+{
+  const std::string cmd = std::string(PANTORHOST) + " " + args + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  char buf[4096];
+  out->clear();
+  while (size_t n = fread(buf, 1, sizeof(buf), p))
+    out->append(buf, n);
+  const int status = pclose(p);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(SceneFileTest, SceneCommandTagsEvaluatesPrintsAndSaves)
+{
+  const std::string plugins = std::string(" --plugins ") + PANTOR_PLUGINS_DIR + "/pantor360camr23";
+  const std::string scene = Write("cam.json", R"({"name": "Cam", "objects": [
+    {"type": "camera", "name": "Cam", "rotation": [0, 1.5707963267948966, 0]}]})");
+  const std::string saved = (dir / "out.json").string();
+  std::string out;
+  ASSERT_EQ(RunHost("scene " + scene + plugins + " --add-tag Cam -o " + saved, &out), 0) << out;
+  EXPECT_NE(out.find("object camera \"Cam\""), std::string::npos) << out;
+  EXPECT_NE(out.find("tag 1035138"), std::string::npos) << out;
+  EXPECT_NE(out.find("render settings \"My Render Setting\" [active]"), std::string::npos) << out;
+  EXPECT_NE(out.find("5008: float 800"), std::string::npos) << out;
+  EXPECT_NE(Read(saved).find("1035138"), std::string::npos);
+
+  const std::string bad = Write("bad.json", R"({"objects": [{"type": "teapot"}]})");
+  EXPECT_EQ(RunHost("scene " + bad + plugins, &out), 1);
+  EXPECT_NE(out.find("unknown type \"teapot\""), std::string::npos) << out;
+  EXPECT_EQ(RunHost("scene " + scene + plugins + " --add-tag Nobody", &out), 1);
+  EXPECT_NE(out.find("no object named \"Nobody\""), std::string::npos) << out;
+}
+}  // namespace
