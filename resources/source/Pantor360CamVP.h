@@ -1,10 +1,94 @@
 // The render effect: a host video post that makes every camera ray of the 360 camera.
+//
+// The object is split by concern over several files: this object and its parameters
+// (Pantor360CamVP.cpp), render set-up and stereo cameras, render phases, the lens hooks,
+// overlays and the merge. The per-pixel hooks read only `lens`, which the channel step fills.
 #pragma once
 
 #include "c4d.h"
+#include "image_area.h"
+#include "lens.h"
+
+class BaseObject;
+class BaseTag;
+class BaseShader;
 
 class Pantor360CamVP : public VideoPostData
 {
 public:
   static NodeData* Alloc();
+  ~Pantor360CamVP() override;
+
+  Bool Init(GeListNode* node) override;
+  void Free(GeListNode* node) override;
+
+  // Fills the 6 x 6 layout grid and its size from the settings (preview: the single preview face).
+  void BuildCubemapLayout(Bool preview);
+
+  // Settings container of the effect's node.
+  BaseContainer* Settings() const;
+
+  // --- Render state, written by the set-up and the render phases -------------------------------
+  Bool editorPreview = false;   // a render into the editor view is running
+  Bool fisheye = false;         // the tag's projection
+  Bool overlay = false;         // overlays are drawn this sequence
+  Bool panorama = false;
+  Bool cylindrical = false;
+  Bool cubemap = false;
+  Float fieldOfView = 0.0;
+  Float rangeStart = 0.0, rangeEnd = 0.0;   // part of u that the field of view covers
+  Float rangeLow = 0.0, rangeHigh = 0.0;    // custom panorama latitudes mapped to [0, 1]
+  Bool customRange = false;
+  Bool cylinderTurned = false;
+  Float cylinderHeight = 0.0;
+  Bool drawFrame = false, drawTime = false, drawDocInfo = false, drawCredits = false;
+  Int32 maskMode = 0;
+  Int32 logoMode = 0;
+  BaseTime timeOffset;
+  String creditsText;
+  Float creditsScale = 0.0;
+  Filename documentName;
+  Float frameRate = 0.0;
+  BaseTime startTime, endTime;
+  BaseTime currentTime;
+  Bool cameraSwitch = false;    // the tree-search camera is the render view's scene camera for the sequence
+  ImageRect frameArea;
+  ImageRect currentArea;
+  Vector pixelSize;
+  Int32 edgeMargin = 0;
+  Float minimumSide = 0.0;
+  Float cornerSize = 0.0;
+  ImageRect logoCorner;
+  Bool active = false;          // the engine takes part in the current render
+  BaseObject* camera = nullptr;             // not owned
+  BaseTag* tag = nullptr;                   // not owned
+  BaseContainer* tagContainer = nullptr;    // not owned
+  ImageArea faceAreas[6];
+  ImageArea eyeAreas[2];
+  Int32 faceCount = 0, eyeCount = 0, channelCount = 0;
+  ImageArea currentFaceArea, currentEyeArea;
+  Int32 channelIndex = 0;
+  Bool stereo = false;
+  Bool anaglyph = false, sideBySide = false, interlaced = false;
+  Bool splitWidth = false, splitHeight = false;
+  Bool swapEyes = false;
+  Bool fulldome = false;
+  Int32 stereoShift = 0;
+  Int32 anaglyphMethod = 0, anaglyphScheme = 0;
+  Float anaglyphGamma = 0.0;
+  Int32 interlacePattern = 0;
+  Float eyeSeparation = 0.0;
+  Int32 stereoOffsetMode = 0;
+  Float zeroParallax = 0.0;
+  BaseShader* stereoMapShader = nullptr;    // owned copy for one frame sequence
+  BaseBitmap* logoBitmap = nullptr;         // owned
+  BaseBitmap* maskBitmap = nullptr;         // owned
+  AutoAlloc<BaseBitmap> faceImages[7];      // indexed by CubeFace, 6 for the cell without a face
+  ImageArea gridCells[6][6];                // [column][row]
+  Vector gridSize;                          // (columns, rows, 0)
+
+  // What the per-pixel hooks read for the current channel.
+  LensState lens;
+
+  Pantor360CamVP();
 };
