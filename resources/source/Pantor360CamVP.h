@@ -22,6 +22,9 @@ public:
   Bool Init(GeListNode* node) override;
   void Free(GeListNode* node) override;
 
+  // The host may keep the separate channel images of the last frame beside the merged one.
+  Bool StereoKeepChannels(BaseVideoPost* node) override { return true; }
+
   // Fills the 6 x 6 layout grid and its size from the settings (preview: the single preview face).
   void BuildCubemapLayout(Bool preview);
 
