@@ -13,7 +13,7 @@ int main(int argc, char** argv)
 
   PluginOptions plugins;
   CLI::App* info = app.add_subcommand("info", "Load plug-in folders, run start-up, print console and registrations");
-  info->add_option("--plugins", plugins.folders, "Plug-in folder to load (repeatable); default: all built ones")
+  info->add_option("--plugins", plugins.folders, "Plug-in folder to load (repeatable); default: the newest built one")
     ->check(CLI::ExistingDirectory);
   info->add_option("--fail-registration", plugins.failRegistration,
                    "Make the registration with this name, description name or ID fail");
@@ -21,7 +21,7 @@ int main(int argc, char** argv)
   SceneOptions scene;
   CLI::App* sceneCmd = app.add_subcommand("scene", "Load a scene, evaluate it, print the document, optionally save it");
   sceneCmd->add_option("file", scene.file, "Scene file (JSON)")->required();
-  sceneCmd->add_option("--plugins", plugins.folders, "Plug-in folder to load (repeatable); default: all built ones")
+  sceneCmd->add_option("--plugins", plugins.folders, "Plug-in folder to load (repeatable); default: the newest built one")
     ->check(CLI::ExistingDirectory);
   sceneCmd->add_option("--add-tag", scene.addTagTo, "Put a new camera tag on the object with this name");
   sceneCmd->add_option("-o,--output", scene.output, "Save the evaluated document to this scene file");

@@ -9,7 +9,8 @@ namespace pantorhost
 {
 namespace
 {
-// Every plug-in folder inside the default plug-ins folder, sorted by name.
+// The newest build in the default plug-ins folder (the last by name): the builds for the three host
+// versions register the same IDs, so one host loads one of them.
 std::vector<std::string> DefaultFolders()
 {
   std::vector<std::string> folders;
@@ -18,6 +19,8 @@ std::vector<std::string> DefaultFolders()
     if (entry.is_directory())
       folders.push_back(entry.path().string());
   std::sort(folders.begin(), folders.end());
+  if (folders.size() > 1)
+    folders.erase(folders.begin(), folders.end() - 1);
   return folders;
 }
 }  // namespace
