@@ -21,6 +21,25 @@ std::string Folder(int version)
   return std::string(PANTOR_PLUGINS_DIR) + "/pantor360camr" + std::to_string(version);
 }
 
+struct GridView
+{
+  Vector size;
+  Int32 faces[6][6];
+};
+
+// Reads the render effect's layout grid. The object's type information lives in the module, so the
+// sanitizer's dynamic type check cannot see it from here.
+__attribute__((no_sanitize("vptr"))) GridView ReadGrid(BaseVideoPost* vp)
+{
+  GridView view{};
+  const auto* engine = static_cast<const Pantor360CamVP*>(vp->GetNodeData());
+  view.size = engine->gridSize;
+  for (int c = 0; c < 6; ++c)
+    for (int r = 0; r < 6; ++r)
+      view.faces[c][r] = engine->gridCells[c][r].face;
+  return view;
+}
+
 class TagAndEffectTest : public ::testing::Test
 {
 protected:
@@ -172,12 +191,12 @@ TEST_F(TagAndEffectTest, EffectDefaults)
   EXPECT_EQ(credits, "TITLE\nDirected by\nProduced by\nMusic by\nLicence");
   EXPECT_EQ(bc.GetFloat(PANTOR360CAM_ANAGLYPH_GAMMA), 1.0);
   // The layout grid already holds the horizontal cross: up above the front, in column 1.
-  const auto* engine = vp->GetNodeData<Pantor360CamVP>();
-  ASSERT_NE(engine, nullptr);
-  EXPECT_EQ(engine->gridSize, Vector(4, 3, 0));
-  EXPECT_EQ(engine->gridCells[1][0].face, PANTOR360CAM_FACE_UP);
-  EXPECT_EQ(engine->gridCells[1][1].face, PANTOR360CAM_FACE_FRONT);
-  EXPECT_EQ(engine->gridCells[0][0].face, PANTOR360CAM_FACE_NONE);
+  ASSERT_NE(vp->GetNodeData(), nullptr);
+  const GridView grid = ReadGrid(vp);
+  EXPECT_EQ(grid.size, Vector(4, 3, 0));
+  EXPECT_EQ(grid.faces[1][0], PANTOR360CAM_FACE_UP);
+  EXPECT_EQ(grid.faces[1][1], PANTOR360CAM_FACE_FRONT);
+  EXPECT_EQ(grid.faces[0][0], PANTOR360CAM_FACE_NONE);
   BaseVideoPost::Free(vp);
 }
 
