@@ -5,22 +5,43 @@
 // overlays and the merge. The per-pixel hooks read only `lens`, which the channel step fills.
 #pragma once
 
+#include <mutex>
+
 #include "c4d.h"
 #include "image_area.h"
 #include "lens.h"
-
-class BaseObject;
-class BaseTag;
-class BaseShader;
 
 class Pantor360CamVP : public VideoPostData
 {
 public:
   static NodeData* Alloc();
+  Pantor360CamVP();
   ~Pantor360CamVP() override;
 
   Bool Init(GeListNode* node) override;
   void Free(GeListNode* node) override;
+  Bool Message(GeListNode* node, Int32 type, void* data) override;
+
+  // Render set-up and stereo cameras.
+  void AllocateBuffers(BaseVideoPost* node, Render* render, BaseDocument* doc) override;
+  VIDEOPOSTINFO GetRenderInfo(BaseVideoPost* node) override;
+  Int32 StereoGetCameraCountEditor(BaseVideoPost* node, BaseDocument* doc, BaseDraw* bd) override;
+  Int32 StereoGetCameraCountRenderer(BaseVideoPost* node, BaseDocument* doc, RenderData* rd) override;
+  Bool StereoGetCameraInfo(BaseVideoPost* node, BaseDocument* doc, BaseDraw* bd, RenderData* rd, Int32 index,
+                           StereoCameraInfo& info) override;
+
+  // Render phases.
+  RENDERRESULT Execute(BaseVideoPost* node, VideoPostStruct* vps) override;
+
+  // The lens: rays and finished pixels, called on every render thread.
+  void CreateRay(Ray* dst, Float x, Float y) override;
+  void ExecutePixel(BaseVideoPost* node, PixelPost* pp, Int32 x, Int32 subx, Int32 suby) override;
+  void ExecuteLine(BaseVideoPost* node, PixelPost* pp) override;
+  // The camera-space direction for (u, v, w), which comes back remapped; (0, 0, 0) for no ray.
+  Vector ComputeRayDirection(Vector& uvw) const;
+
+  // Finds the render camera, its tag and the tag's settings; answers the document's render view.
+  BaseDraw* FindCameraAndTag(BaseDocument* doc);
 
   // The host may keep the separate channel images of the last frame beside the merged one.
   Bool StereoKeepChannels(BaseVideoPost* node) override { return true; }
@@ -93,5 +114,35 @@ public:
   // What the per-pixel hooks read for the current channel.
   LensState lens;
 
-  Pantor360CamVP();
+  // The stereo map as the render threads sample it: the tag's settings and the render's shader copy.
+  struct StereoMapSampler
+  {
+    BaseContainer tag;
+    BaseShader* shader = nullptr;
+  } stereoMapSampler;
+
+  // Guards camera, tag, tag container, the camera switch and the counts: the tag's viewport drawing asks
+  // for the channel count (which searches again) on its own thread while a render may be running.
+  mutable std::mutex searchMutex;
+
+private:
+  struct CameraSearch
+  {
+    BaseObject* camera = nullptr;
+    BaseTag* tag = nullptr;
+    BaseContainer* tagContainer = nullptr;
+    Bool fromTree = false;  // the camera came from the object-tree search
+    BaseDraw* view = nullptr;
+  };
+  // The search itself; it changes nothing.
+  CameraSearch SearchCamera(BaseDocument* doc) const;
+  // Stores a search's result in the members at once, never leaving them cleared in between.
+  void StoreSearch(const CameraSearch& search);
+
+  void SetUpSequence(BaseVideoPost* node, VideoPostStruct* vps, const BaseContainer& settings,
+                     const BaseContainer& renderSettings, BaseDraw* view, RenderData* activeRenderData);
+  void StepChannel(const VideoPostStruct* vps);
+  void CleanUpSequence(BaseDraw* view);
+  // Copies what the per-pixel hooks read into `lens` for the current channel.
+  void PrepareLens();
 };

@@ -8,6 +8,7 @@
 #include "c4d_matrix.h"
 #include "c4d_string.h"
 #include "c4d_vector.h"
+#include "c4d_videopost.h"
 
 // A pixel rectangle. Only the two corners are set directly; Update derives the rest.
 struct ImageRect
@@ -42,15 +43,10 @@ enum CubeFace : Int32
 constexpr Int32 kCubeFaceCount = 6;
 
 // One area of the output image: an eye, a cube face or a cell of the layout grid.
-struct ImageArea
+// It begins with the host's stereo camera record (camera matrix m, two offsets that stay 0, name), so that
+// the eye-camera query can write an eye area's camera and its name ("0", "1") in place.
+struct ImageArea : StereoCameraInfo
 {
-  // The first four fields have the layout of the host's stereo camera record (StereoCameraInfo),
-  // so that the host's eye-camera query can write an eye area's camera part in place.
-  Matrix m;              // eye areas: the eye camera
-  Float offset1 = 0.0;   // always 0
-  Float offset2 = 0.0;   // always 0
-  String name;           // eye areas: the eye index as decimal text ("0", "1")
-
   ImageRect rect;                       // the area's pixel rectangle
   Int32 face = PANTOR360CAM_FACE_NONE;  // face areas and grid cells: CubeFace; eye areas: 0 left, 1 right
   Int32 rotation = 0;                   // 0, 90, 180 or 270

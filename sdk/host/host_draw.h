@@ -16,6 +16,7 @@ enum class DrawCall
   HasCameraLink,
   GetSceneCamera,
   SetSceneCamera,
+  GetViewParameter,
   GetDrawParam,
   SetDrawParam,
   SetMatrix,
@@ -52,8 +53,8 @@ struct DrawRecord
 {
   DrawCall call = DrawCall::Line;
   DrawState state;
-  Int32 id = 0;                // GetDrawParam, SetDrawParam: the parameter
-  GeData value;                // SetDrawParam: the value; GetDrawParam: the answer
+  Int32 id = 0;                // GetDrawParam, SetDrawParam, GetViewParameter: the parameter
+  GeData value;                // SetDrawParam: the value; GetDrawParam, GetViewParameter: the answer
   Int32 flags = 0;             // SetPen, Line, Poly, Sphere
   std::vector<Vector> points;  // Line: its two ends; Poly: the corners; PointArray: the points; Sphere: the centre
   std::vector<Vector> colors;  // Poly: one per corner or none; PointArray: one per point or none (RGB)
@@ -68,7 +69,8 @@ struct DrawRecord
 struct BaseDrawState
 {
   DRAWPASS pass = DRAWPASS::OBJECT;
-  BaseObject* sceneCamera = nullptr;
+  std::weak_ptr<LinkAnchor> sceneCamera;  // weak: a freed camera returns the view to its editor camera
+  BaseContainer viewParameters;           // the view's settings (BASEDRAW_DATA_...), Int32 values
   DrawState current;
   std::vector<DrawRecord> records;
 
@@ -82,6 +84,10 @@ std::vector<DrawRecord> DrawingRecords(const BaseDraw& bd);
 void ClearDrawRecords(BaseDraw& bd);
 // The pass that the view answers to GetDrawPass.
 void SetDrawPass(BaseDraw& bd, DRAWPASS pass);
+// A view setting as the user makes it (the view answers it to GetViewParameter).
+void SetViewParameter(BaseDraw& bd, Int32 id, Int32 value);
+// The view's scene camera when it lives (and, with doc, lives in doc), without recording a call.
+BaseObject* ViewSceneCamera(const BaseDraw& bd, const BaseDocument* doc);
 
 // A pinhole camera looking at the world: its matrix (x right, y up, z the viewing direction)
 // and its focal length in pixels; the principal point is the image centre.

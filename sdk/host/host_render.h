@@ -108,8 +108,8 @@ ShadeResult ShadeRay(const RenderScene& scene, const Vector& origin, const Vecto
 // The host's own camera ray through the centre of pixel (x, y) of a width x height image.
 Ray PinholeRay(const SceneCamera& camera, const Matrix& mg, Int32 width, Int32 height, Float x, Float y);
 
-// The scene of a document at its current time: the camera (the view's scene camera, else the first
-// camera of the object tree, else one at the origin), spheres, cubes, planes, the first sky and the
+// The scene of a document at its current time: the camera (the scene camera of the view, by default the
+// document's render view, else the first camera of the object tree, else one at the origin), spheres, cubes, planes, the first sky and the
 // first light as the sun. Objects switched off for rendering are left out, their children are not.
 RenderScene BuildRenderScene(BaseDocument* doc, BaseDraw* view = nullptr);
 
@@ -166,7 +166,8 @@ struct RenderJob
   Int32 lastFrame = 0;
   std::string output;           // image file (.png or .exr); empty renders into memory only. Several
                                 // frames are written as <stem>_<frame, 4 digits><suffix>
-  BaseDraw* view = nullptr;     // the view of an editor render and of the stereo camera queries
+  BaseDraw* view = nullptr;     // the view of an editor render and of the stereo camera queries, whose
+                                // scene camera renders (default: the document's render view)
 
   // Overrides; empty or null takes them from the document.
   const BaseContainer* settings = nullptr;  // render settings (default: the active render settings)

@@ -29,4 +29,7 @@ INITRENDERRESULT ShaderInitRender(BaseShader* shader, const InitRenderStruct& ir
 Vector ShaderSample(const BaseShader* shader, const ChannelData* cd);
 // Ends the shader's render state.
 void ShaderFreeRender(BaseShader* shader);
+// Gives copy the render state of shader (a clone of a prepared shader samples at once, until its own
+// FreeRender); nothing when shader is not prepared.
+void ShaderShareRenderState(const BaseShader* shader, const BaseShader* copy);
 }  // namespace hostrt

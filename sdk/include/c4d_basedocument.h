@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "c4d_basedraw.h"
 #include "c4d_baseobject.h"
 #include "c4d_renderdata.h"
 
@@ -81,6 +82,11 @@ public:
   Int32 GetFps() const { return _fps; }
   void SetFps(Int32 fps) { _fps = fps > 0 ? fps : 1; }
 
+  // The view that renders (its scene camera is the render camera) and the view the user works in. The
+  // document has one view, which is both; it lives as long as the document.
+  BaseDraw* GetRenderBaseDraw() const { return _view.get(); }
+  BaseDraw* GetActiveBaseDraw() const { return _view.get(); }
+
   Filename GetDocumentName() const { return _docName; }
   void SetDocumentName(const Filename& name) { _docName = name; }
 
@@ -104,6 +110,7 @@ protected:
   std::weak_ptr<LinkAnchor> _activeObject;
   std::weak_ptr<LinkAnchor> _activeTag;
   std::weak_ptr<LinkAnchor> _activeRenderData;
+  std::unique_ptr<BaseDraw> _view;
   BaseTime _minTime;
   BaseTime _maxTime{90.0, 30.0};
   BaseTime _time;

@@ -31,6 +31,12 @@ enum : Int32
   DRAW_PARAMETER_LINEWIDTH = 1000,  // width of lines in pixels (Int32 or Float)
 };
 
+// Settings of a view that the user makes in the view's menus (GetViewParameter).
+enum : Int32
+{
+  BASEDRAW_DATA_STEREO = 1300,  // 1 when the view shows a stereoscopic preview of its camera, else 0
+};
+
 namespace hostrt
 {
 struct BaseDrawState;
@@ -50,8 +56,12 @@ public:
   Bool HasCameraLink() const;
   // The scene camera the view looks through, or null.
   BaseObject* GetSceneCamera(const BaseDocument* doc) const;
-  // Makes op the view's scene camera; null returns the view to its editor camera.
+  // Makes op the view's scene camera; null returns the view to its editor camera. The view holds a weak
+  // link: once the camera is freed the view is back on its editor camera.
   void SetSceneCamera(BaseObject* op, Bool animate = false);
+
+  // A view setting (BASEDRAW_DATA_...); 0 for one that was never set.
+  Int32 GetViewParameter(Int32 id) const;
 
   // A draw parameter; nil when it was never set.
   GeData GetDrawParam(Int32 id) const;

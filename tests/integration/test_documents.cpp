@@ -10,6 +10,7 @@
 
 #include "c4d.h"
 #include "host_documents.h"
+#include "host_draw.h"
 #include "host_plugins.h"
 
 namespace
@@ -312,6 +313,75 @@ TEST_F(DocumentTest, LinksResolveOnlyToLiveNodesOfTheAskedDocument)
   EXPECT_EQ(bc.GetLink(1), nullptr);
   EXPECT_EQ(copy.GetLink(1), nullptr);
   EXPECT_EQ(bc.GetLink(2), nullptr);
+}
+
+TEST_F(DocumentTest, RenderViewHoldsItsCameraWeaklyAndFollowsDocumentClones)
+{
+  BaseDraw* view = doc->GetRenderBaseDraw();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(doc->GetActiveBaseDraw(), view);  // one view that is both
+  EXPECT_FALSE(view->HasCameraLink());
+  EXPECT_EQ(view->GetViewParameter(BASEDRAW_DATA_STEREO), 0);
+
+  AddObject(Ocamera, "First");
+  BaseObject* rig = AddObject(Onull, "Rig");
+  BaseObject* cam = AddObject(Ocamera, "Second", rig);
+  view->SetSceneCamera(cam);
+  hostrt::SetViewParameter(*view, BASEDRAW_DATA_STEREO, 1);
+  EXPECT_TRUE(view->HasCameraLink());
+  EXPECT_EQ(view->GetSceneCamera(doc), cam);
+  EXPECT_EQ(view->GetViewParameter(BASEDRAW_DATA_STEREO), 1);
+  BaseDocument* other = BaseDocument::Alloc();
+  EXPECT_EQ(view->GetSceneCamera(other), nullptr);
+  BaseDocument::Free(other);
+
+  // A copy of the document looks through its own copy of the camera.
+  auto* copy = static_cast<BaseDocument*>(doc->GetClone(COPYFLAGS::NONE, nullptr));
+  BaseObject* copiedCam = copy->GetRenderBaseDraw()->GetSceneCamera(copy);
+  ASSERT_NE(copiedCam, nullptr);
+  EXPECT_NE(copiedCam, cam);
+  EXPECT_EQ(copiedCam->GetName().GetStd(), "Second");
+  EXPECT_EQ(copy->GetRenderBaseDraw()->GetViewParameter(BASEDRAW_DATA_STEREO), 1);
+  BaseDocument::Free(copy);
+
+  // Freeing the camera returns the view to its editor camera.
+  BaseObject::Free(rig);
+  EXPECT_FALSE(view->HasCameraLink());
+  EXPECT_EQ(view->GetSceneCamera(doc), nullptr);
+  EXPECT_EQ(view->GetSceneCamera(nullptr), nullptr);
+}
+
+TEST_F(DocumentTest, ShadersUnderATagSampleAndTravelWithItsClone)
+{
+  BaseObject* cam = AddObject(Ocamera, "Camera");
+  BaseTag* tag = AddTag(cam, "Holder", Tprotection);
+  BaseShader* ramp = BaseShader::Alloc(Xgradient);
+  ramp->SetName("Ramp");
+  ramp->GetDataInstance()->SetVector(1001, Vector(0.0, 1.0, 0.0));  // end colour; start black
+  ramp->InsertUnder(tag);
+  tag->GetDataInstance()->SetLink(1037, ramp);
+  EXPECT_EQ(ramp->GetDocument(), doc);
+
+  ChannelData cd;
+  cd.p = Vector(0.25, 0.0, 0.0);
+  ASSERT_EQ(ramp->InitRender(InitRenderStruct(doc)), INITRENDERRESULT::OK);
+  EXPECT_EQ(ramp->Sample(&cd), Vector(0.0, 0.25, 0.0));
+  ramp->FreeRender();
+
+  // The clone's link points to the clone's own shader, which samples the same.
+  auto* clone = static_cast<BaseTag*>(tag->GetClone(COPYFLAGS::NONE, nullptr));
+  auto* cloned = static_cast<BaseShader*>(clone->GetDataInstance()->GetLink(1037));
+  ASSERT_NE(cloned, nullptr);
+  EXPECT_NE(cloned, ramp);
+  EXPECT_EQ(cloned->GetUp(), clone);
+  EXPECT_EQ(cloned->Sample(&cd), ramp->Sample(&cd));
+
+  // Shaders die with their tag; links to them go empty.
+  BaseTag::Free(clone);
+  BaseContainer links;
+  links.SetLink(1, ramp);
+  BaseTag::Free(tag);
+  EXPECT_EQ(links.GetLink(1), nullptr);
 }
 
 TEST_F(DocumentTest, UndoRemovesNewNodesAndRestoresChangedOnes)

@@ -654,8 +654,18 @@ TEST(HostShaders, BitmapShaderReadsItsImageAtInitRenderAndSamplesOnManyThreads)
     t.join();
   EXPECT_EQ(wrong, std::vector<int>(4, 0));
 
-  hostrt::ShaderFreeRender(bitmap);
-  EXPECT_EQ(hostrt::ShaderSample(bitmap, &cd), Vector());
+  // Through the shader node: a clone of the prepared shader samples the same, on past the original's end.
+  cd = At(0.75, 0.25);
+  EXPECT_EQ(bitmap->Sample(&cd), Vector(0, 1, 0));
+  auto* clone = static_cast<BaseShader*>(bitmap->GetClone(COPYFLAGS::NONE, nullptr));
+  ASSERT_NE(clone, nullptr);
+  EXPECT_EQ(clone->Sample(&cd), Vector(0, 1, 0));
+  bitmap->FreeRender();
+  EXPECT_EQ(bitmap->Sample(&cd), Vector());
+  EXPECT_EQ(clone->Sample(&cd), Vector(0, 1, 0));
+  ASSERT_EQ(bitmap->InitRender(InitRenderStruct(nullptr)), INITRENDERRESULT::OK);
+  BaseShader::Free(clone);
+  EXPECT_EQ(bitmap->Sample(&cd), Vector(0, 1, 0));  // its own state stays
   BaseShader::Free(bitmap);
   std::filesystem::remove(path);
 }

@@ -10,6 +10,7 @@
 #include "c4d.h"
 #include "host_documents.h"
 #include "host_plugins.h"
+#include "host_render.h"
 
 namespace
 {
@@ -214,6 +215,12 @@ TEST_F(SceneFileTest, MalformedFilesGiveAReasonAndNoDocument)
     {R"({"render_settings": [{"effects": [{"type": 1888888}]}]})", "render_settings[0].effects[0]"},
     {R"({"fps": 0})", "fps: expected a positive whole number"},
     {R"({"objects": [], "colour": 1})", "colour: unknown entry"},
+    {R"({"objects": [{"type": "null", "tags": [{"type": "protection", "shaders": [{"type": "noise"}]}]}]})",
+     "objects[0].tags[0].shaders[0].type: unknown shader type"},
+    {R"({"objects": [{"type": "null", "tags": [{"type": "protection", "data": {"9": {"link": "shader:Sky"}}}]}]})",
+     "no shader \"Sky\""},
+    {R"({"render_view": {"camera": "Nobody"}})", "render_view.camera: no object \"Nobody\""},
+    {R"({"render_view": {"lens": 1}})", "render_view.lens: unknown entry"},
   };
   for (const Row& row : rows)
   {
@@ -227,6 +234,48 @@ TEST_F(SceneFileTest, MalformedFilesGiveAReasonAndNoDocument)
   EXPECT_EQ(LoadDocument(Filename((dir / "missing.json").string().c_str()), SCENEFILTER::OBJECTS, nullptr, &reason),
             nullptr);
   EXPECT_NE(reason.GetStd().find("cannot read"), std::string::npos);
+}
+
+TEST_F(SceneFileTest, ShadersUnderTagsAndTheRenderViewReadAndWriteBack)
+{
+  const std::string text = R"({
+    "render_view": {"camera": "Rig/Second", "parameters": {"1300": 1}},
+    "objects": [{"type": "null", "name": "Rig", "children": [
+      {"type": "camera", "name": "First"},
+      {"type": "camera", "name": "Second", "position": [0, 150, 0],
+       "tags": [{"type": "protection",
+                 "shaders": [{"type": "color", "name": "Flat", "data": {"1000": {"vector": [1, 0, 0]}}},
+                             {"type": "gradient", "name": "Ramp",
+                              "data": {"1000": {"vector": [0, 0, 0]}, "1001": {"vector": [0, 1, 0]}}}],
+                 "data": {"1037": {"link": "shader:Ramp"}}}]}]}]})";
+  std::string error;
+  BaseDocument* doc = hostrt::LoadSceneFile(Write("shaders.json", text), &error);
+  ASSERT_NE(doc, nullptr) << error;
+  BaseObject* second = doc->GetFirstObject()->GetDown()->GetNext();
+  BaseDraw* view = doc->GetRenderBaseDraw();
+  EXPECT_EQ(view->GetSceneCamera(doc), second);
+  EXPECT_EQ(view->GetViewParameter(BASEDRAW_DATA_STEREO), 1);
+  EXPECT_NEAR(hostrt::BuildRenderScene(doc).camera.mg.off.y, 150.0, 1e-9);  // the view's camera, not the first
+  BaseTag* tag = second->GetFirstTag();
+  auto* ramp = static_cast<BaseShader*>(tag->GetDataInstance()->GetLink(1037, doc));
+  ASSERT_NE(ramp, nullptr);
+  EXPECT_EQ(ramp->GetName().GetStd(), "Ramp");
+  EXPECT_EQ(ramp->GetUp(), tag);
+  EXPECT_EQ(static_cast<GeListNode*>(tag->GetDown())->GetNext(), ramp);
+  ChannelData cd;
+  cd.p = Vector(0.5, 0.0, 0.0);
+  EXPECT_EQ(ramp->Sample(&cd), Vector(0.0, 0.5, 0.0));
+
+  // Written and read again: the same file.
+  const std::string first = (dir / "first.json").string(), again = (dir / "again.json").string();
+  ASSERT_TRUE(hostrt::SaveSceneFile(doc, first, &error)) << error;
+  EXPECT_NE(Read(first).find("\"shader:Ramp\""), std::string::npos);
+  BaseDocument* copy = hostrt::LoadSceneFile(first, &error);
+  ASSERT_NE(copy, nullptr) << error;
+  ASSERT_TRUE(hostrt::SaveSceneFile(copy, again, &error)) << error;
+  EXPECT_EQ(Read(first), Read(again));
+  BaseDocument::Free(doc);
+  BaseDocument::Free(copy);
 }
 
 // Runs pantorhost and answers its exit status, with standard output and error in out.

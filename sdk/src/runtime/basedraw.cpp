@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "c4d_baseobject.h"
 #include "host_draw.h"
 
 namespace hostrt
@@ -24,6 +25,7 @@ const char* DrawCallName(DrawCall call)
     case DrawCall::HasCameraLink: return "HasCameraLink";
     case DrawCall::GetSceneCamera: return "GetSceneCamera";
     case DrawCall::SetSceneCamera: return "SetSceneCamera";
+    case DrawCall::GetViewParameter: return "GetViewParameter";
     case DrawCall::GetDrawParam: return "GetDrawParam";
     case DrawCall::SetDrawParam: return "SetDrawParam";
     case DrawCall::SetMatrix: return "SetMatrix_Matrix";
@@ -76,6 +78,20 @@ void SetDrawPass(BaseDraw& bd, DRAWPASS pass)
 {
   bd.HostState().pass = pass;
 }
+
+void SetViewParameter(BaseDraw& bd, Int32 id, Int32 value)
+{
+  bd.HostState().viewParameters.SetInt32(id, value);
+}
+
+BaseObject* ViewSceneCamera(const BaseDraw& bd, const BaseDocument* doc)
+{
+  const auto anchor = bd.HostState().sceneCamera.lock();
+  auto* op = anchor ? dynamic_cast<BaseObject*>(anchor->node) : nullptr;
+  if (!op || (doc && op->GetDocument() != doc))
+    return nullptr;
+  return op;
+}
 }  // namespace hostrt
 
 using hostrt::DrawCall;
@@ -94,19 +110,31 @@ DRAWPASS BaseDraw::GetDrawPass() const
 Bool BaseDraw::HasCameraLink() const
 {
   _state->Record(DrawCall::HasCameraLink);
-  return _state->sceneCamera != nullptr;
+  return hostrt::ViewSceneCamera(*this, nullptr) != nullptr;
 }
 
-BaseObject* BaseDraw::GetSceneCamera(const BaseDocument*) const
+BaseObject* BaseDraw::GetSceneCamera(const BaseDocument* doc) const
 {
   _state->Record(DrawCall::GetSceneCamera);
-  return _state->sceneCamera;
+  return hostrt::ViewSceneCamera(*this, doc);
 }
 
 void BaseDraw::SetSceneCamera(BaseObject* op, Bool)
 {
-  _state->sceneCamera = op;
+  if (op)
+    _state->sceneCamera = op->GetLinkAnchor();
+  else
+    _state->sceneCamera.reset();
   _state->Record(DrawCall::SetSceneCamera);
+}
+
+Int32 BaseDraw::GetViewParameter(Int32 id) const
+{
+  const Int32 value = _state->viewParameters.GetInt32(id);
+  DrawRecord& r = _state->Record(DrawCall::GetViewParameter);
+  r.id = id;
+  r.value = GeData(value);
+  return value;
 }
 
 GeData BaseDraw::GetDrawParam(Int32 id) const

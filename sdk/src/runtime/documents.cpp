@@ -3,6 +3,7 @@
 
 #include "c4d_priority.h"
 #include "host_documents.h"
+#include "host_draw.h"
 #include "node_access.h"
 #include "runtime_state.h"
 
@@ -30,6 +31,31 @@ void ForEachObject(BaseObject* op, F&& f)
     f(op);
     ForEachObject(op->GetDown(), f);
   }
+}
+
+// The object at the same place in a cloned tree as op in its own tree.
+BaseObject* CounterpartIn(const BaseDocument* copy, const BaseObject* op)
+{
+  std::vector<Int32> indices;  // sibling index at each level, from op up to the top
+  for (const BaseObject* o = op; o; o = o->GetUp())
+  {
+    Int32 i = 0;
+    for (const GeListNode* p = o->GetPred(); p; p = p->GetPred())
+      ++i;
+    indices.push_back(i);
+  }
+  BaseObject* level = copy->GetFirstObject();
+  BaseObject* found = nullptr;
+  for (auto it = indices.rbegin(); it != indices.rend(); ++it)
+  {
+    found = level;
+    for (Int32 i = 0; found && i < *it; ++i)
+      found = found->GetNext();
+    if (!found)
+      return nullptr;
+    level = found->GetDown();
+  }
+  return found;
 }
 }  // namespace
 
@@ -170,6 +196,11 @@ C4DAtom* BaseDocument::CloneNode(COPYFLAGS flags) const
       if (rd == active)
         copy->SetActiveRenderData(c);
     }
+  // The copy's view has the same settings and looks through the copy of the camera.
+  copy->_view->HostState().viewParameters = _view->HostState().viewParameters;
+  if (const BaseObject* camera = hostrt::ViewSceneCamera(*_view, this))
+    if (BaseObject* counterpart = CounterpartIn(copy, camera))
+      copy->_view->HostState().sceneCamera = counterpart->GetLinkAnchor();
   return copy;
 }
 

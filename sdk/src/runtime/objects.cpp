@@ -1,6 +1,7 @@
 // Objects, cameras, tags, render settings, render effects and shaders: creation, lists and transforms.
 #include "c4d_priority.h"
 #include "host_objects.h"
+#include "host_shaders.h"
 #include "node_access.h"
 
 using hostrt::PluginKind;
@@ -84,6 +85,25 @@ Node* ClonePluginNode(const Node* src, Node* (*make)(Int32), COPYFLAGS flags)
         return nullptr;
       }
   return copy;
+}
+// Points the links of bc (and of its sub-containers) that refer to an original of copied at its copy.
+void RelinkCopies(BaseContainer& bc, const std::vector<std::pair<const BaseList2D*, BaseList2D*>>& copied)
+{
+  for (const auto& [id, value] : std::vector<std::pair<Int32, GeData>>(bc.Entries()))
+  {
+    if (value.GetType() == DA_CONTAINER)
+    {
+      if (BaseContainer* sub = bc.GetContainerInstance(id))
+        RelinkCopies(*sub, copied);
+    }
+    else if (value.GetType() == DA_ALIASLINK)
+    {
+      const BaseList2D* target = value.GetLink(nullptr);
+      for (const auto& [original, copy] : copied)
+        if (target && target == original)
+          bc.SetLink(id, copy);
+    }
+  }
 }
 }  // namespace
 
@@ -255,7 +275,19 @@ BaseObject* BaseTag::GetObject() const
 
 C4DAtom* BaseTag::CloneNode(COPYFLAGS flags) const
 {
-  return ClonePluginNode<BaseTag>(this, &BaseTag::Alloc, flags);
+  BaseTag* copy = ClonePluginNode<BaseTag>(this, &BaseTag::Alloc, flags);
+  if (!copy || !GetDown())
+    return copy;
+  // The shaders under the tag come along, and the copy's links to them point to their copies.
+  std::vector<std::pair<const BaseList2D*, BaseList2D*>> copied;
+  for (const GeListNode* c = GetDown(); c; c = c->GetNext())
+    if (auto* child = static_cast<BaseList2D*>(c->GetClone(flags, nullptr)))
+    {
+      child->InsertUnderLast(copy);
+      copied.emplace_back(static_cast<const BaseList2D*>(c), child);
+    }
+  RelinkCopies(*copy->GetDataInstance(), copied);
+  return copy;
 }
 
 // ---- BaseVideoPost
@@ -354,6 +386,13 @@ C4DAtom* RenderData::CloneNode(COPYFLAGS flags) const
 
 BaseShader::BaseShader(Int32 type) : BaseList2D(type) {}
 
+BaseShader::~BaseShader()
+{
+  // However the shader dies, its render state goes with it, so a later shader at the same address
+  // does not find it.
+  hostrt::ShaderFreeRender(this);
+}
+
 BaseShader* BaseShader::Alloc(Int32 type)
 {
   if (type != Xcolor && type != Xbitmap && type != Xgradient)
@@ -363,6 +402,8 @@ BaseShader* BaseShader::Alloc(Int32 type)
 
 void BaseShader::Free(BaseShader*& sh)
 {
+  if (sh)
+    sh->FreeRender();
   NodeAccess::Destroy(sh);
   sh = nullptr;
 }
@@ -371,6 +412,11 @@ C4DAtom* BaseShader::CloneNode(COPYFLAGS flags) const
 {
   BaseShader* copy = NodeAccess::NewShader(_type);
   NodeAccess::CopyBase(this, copy);
+  hostrt::ShaderShareRenderState(this, copy);
+  // Shaders under this one come along.
+  for (const GeListNode* c = GetDown(); c; c = c->GetNext())
+    if (auto* child = static_cast<GeListNode*>(c->GetClone(flags, nullptr)))
+      child->InsertUnderLast(copy);
   return copy;
 }
 

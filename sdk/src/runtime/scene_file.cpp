@@ -6,7 +6,9 @@
 #include <nlohmann/json.hpp>
 
 #include "c4d_priority.h"
+#include "c4d_shader.h"
 #include "host_documents.h"
+#include "host_draw.h"
 #include "node_access.h"
 
 using json = nlohmann::ordered_json;
@@ -32,6 +34,16 @@ const std::vector<std::pair<std::string, Int32>>& HostTypes()
   };
   return types;
 }
+
+const std::vector<std::pair<std::string, Int32>>& ShaderTypes()
+{
+  static const std::vector<std::pair<std::string, Int32>> types = {
+    {"color", Xcolor}, {"bitmap", Xbitmap}, {"gradient", Xgradient}};
+  return types;
+}
+
+// Links to shaders are written as this prefix and the shader's name.
+constexpr const char* kShaderLinkPrefix = "shader:";
 
 // The type of a node: a host name, a registered plug-in name, or a number.
 Int32 TypeOf(const json& j, const std::string& where, hostrt::PluginKind kind)
@@ -67,7 +79,7 @@ struct PendingLink
 {
   std::weak_ptr<LinkAnchor> holder;  // the node whose container (or a sub-container) holds the link
   std::vector<Int32> path;           // container IDs down to the link
-  std::string target;                // object path
+  std::string target;                // object path, or "shader:" and a shader's name
   std::string where;
 };
 
@@ -144,10 +156,64 @@ private:
     }
     for (const PendingLink& link : _links)
       ResolveLink(link);
+    if (root.contains("render_view"))
+      ReadRenderView(root["render_view"]);
     for (const auto& [key, _] : root.items())
       if (key != "name" && key != "fps" && key != "time" && key != "objects" && key != "render_settings" &&
-          key != "format")
+          key != "render_view" && key != "format")
         Fail(key, "unknown entry");
+  }
+
+  // The document's render view: its scene camera and its settings.
+  void ReadRenderView(const json& j)
+  {
+    if (!j.is_object())
+      Fail("render_view", "expected {\"camera\": \"path\", \"parameters\": {...}}");
+    BaseDraw* view = _doc->GetRenderBaseDraw();
+    for (const auto& [key, value] : j.items())
+    {
+      if (key == "camera")
+      {
+        if (value.is_null())
+          continue;
+        if (!value.is_string())
+          Fail("render_view.camera", "expected an object path or null");
+        BaseObject* camera = FindObject(value.get<std::string>());
+        if (!camera)
+          Fail("render_view.camera", "no object \"" + value.get<std::string>() + "\"");
+        view->SetSceneCamera(camera);
+      }
+      else if (key == "parameters")
+      {
+        if (!value.is_object())
+          Fail("render_view.parameters", "expected {\"<id>\": whole number}");
+        for (const auto& [id, v] : value.items())
+          if (!v.is_number_integer())
+            Fail("render_view.parameters." + id, "expected a whole number");
+          else
+            hostrt::SetViewParameter(*view, ParseId(id, "render_view.parameters." + id), v.get<Int32>());
+      }
+      else
+        Fail("render_view." + key, "unknown entry");
+    }
+    hostrt::ClearDrawRecords(*view);
+  }
+
+  static Int32 ParseId(const std::string& key, const std::string& where)
+  {
+    size_t used = 0;
+    Int32 id = 0;
+    try
+    {
+      id = std::stoi(key, &used);
+    }
+    catch (const std::exception&)
+    {
+      used = 0;
+    }
+    if (used == 0 || used != key.size())
+      Fail(where, "a container key must be a whole number");
+    return id;
   }
 
   void ReadRenderSettings(const json& list)
@@ -281,10 +347,48 @@ private:
       pred = tag;
       if (j.contains("name"))
         tag->SetName(String(j["name"].get<std::string>()));
+      if (j.contains("shaders"))
+        ReadShaders(j["shaders"], tag, tw + ".shaders");
       if (j.contains("data"))
         ReadContainer(j["data"], *tag->GetDataInstance(), tag, {}, tw + ".data");
       if (j.value("active", false))
         _activeTag = tag;
+    }
+  }
+
+  // Shaders inserted under their owner (a tag), in order.
+  void ReadShaders(const json& list, BaseList2D* owner, const std::string& where)
+  {
+    if (!list.is_array())
+      Fail(where, "expected a list");
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+      const std::string sw = where + "[" + std::to_string(i) + "]";
+      const json& j = list[i];
+      if (!j.is_object() || !j.contains("type"))
+        Fail(sw, "expected an object with a \"type\"");
+      Int32 type = 0;
+      if (j["type"].is_number_integer())
+        type = j["type"].get<Int32>();
+      else if (j["type"].is_string())
+        for (const auto& [name, id] : ShaderTypes())
+          if (name == j["type"].get<std::string>())
+            type = id;
+      BaseShader* shader = BaseShader::Alloc(type);
+      if (!shader)
+        Fail(sw + ".type", "unknown shader type (color, gradient or bitmap)");
+      shader->InsertUnderLast(owner);
+      for (const auto& [key, _] : j.items())
+        if (key != "type" && key != "name" && key != "data")
+          Fail(sw + "." + key, "unknown entry");
+      if (j.contains("name"))
+      {
+        if (!j["name"].is_string())
+          Fail(sw + ".name", "expected a string");
+        shader->SetName(String(j["name"].get<std::string>()));
+      }
+      if (j.contains("data"))
+        ReadContainer(j["data"], *shader->GetDataInstance(), shader, {}, sw + ".data");
     }
   }
 
@@ -297,18 +401,7 @@ private:
     for (const auto& [key, value] : j.items())
     {
       const std::string vw = where + "." + key;
-      size_t used = 0;
-      Int32 id = 0;
-      try
-      {
-        id = std::stoi(key, &used);
-      }
-      catch (const std::exception&)
-      {
-        used = 0;
-      }
-      if (used == 0 || used != key.size())
-        Fail(vw, "a container key must be a whole number");
+      const Int32 id = ParseId(key, vw);
       if (!value.is_object() || value.size() != 1)
         Fail(vw, "expected one {\"<type>\": value}");
       const std::string type = value.begin().key();
@@ -394,12 +487,47 @@ private:
     return found;
   }
 
+  // A shader by name: under the holder first, then under any tag of the document.
+  BaseShader* FindShader(const std::string& name, const BaseList2D* holder) const
+  {
+    auto under = [&name](const GeListNode* owner) -> BaseShader* {
+      for (GeListNode* c = owner ? owner->GetDown() : nullptr; c; c = c->GetNext())
+        if (auto* sh = dynamic_cast<BaseShader*>(c); sh && sh->GetName().GetStd() == name)
+          return sh;
+      return nullptr;
+    };
+    if (BaseShader* sh = under(holder))
+      return sh;
+    BaseShader* found = nullptr;
+    std::function<void(BaseObject*)> visit = [&](BaseObject* op) {
+      for (; op && !found; op = op->GetNext())
+      {
+        for (BaseTag* t = op->GetFirstTag(); t && !found; t = t->GetNext())
+          found = under(t);
+        visit(op->GetDown());
+      }
+    };
+    visit(_doc->GetFirstObject());
+    return found;
+  }
+
   void ResolveLink(const PendingLink& link)
   {
-    BaseObject* target = FindObject(link.target);
-    if (!target)
-      Fail(link.where, "no object \"" + link.target + "\" to link to");
     const auto anchor = link.holder.lock();
+    BaseList2D* target = nullptr;
+    if (link.target.starts_with(kShaderLinkPrefix))
+    {
+      const std::string name = link.target.substr(std::string(kShaderLinkPrefix).size());
+      target = FindShader(name, anchor ? anchor->node : nullptr);
+      if (!target)
+        Fail(link.where, "no shader \"" + name + "\" to link to");
+    }
+    else
+    {
+      target = FindObject(link.target);
+      if (!target)
+        Fail(link.where, "no object \"" + link.target + "\" to link to");
+    }
     BaseContainer* bc = anchor && anchor->node ? anchor->node->GetDataInstance() : nullptr;
     for (size_t i = 0; bc && i + 1 < link.path.size(); ++i)
       bc = bc->GetContainerInstance(link.path[i]);
@@ -450,9 +578,15 @@ json WriteContainer(const BaseContainer& bc, const BaseDocument* doc)
       case DA_CONTAINER: value = {{"container", WriteContainer(*v.GetContainer(), doc)}}; break;
       case DA_ALIASLINK:
       {
-        // Links to objects of the document keep their path; others cannot be written.
-        const auto* op = dynamic_cast<const BaseObject*>(v.GetLink(doc));
-        value = {{"link", op ? json(ObjectPath(op)) : json(nullptr)}};
+        // Links to objects of the document keep their path, links to shaders their name; others
+        // cannot be written.
+        const BaseList2D* node = v.GetLink(doc);
+        if (const auto* op = dynamic_cast<const BaseObject*>(node))
+          value = {{"link", ObjectPath(op)}};
+        else if (const auto* sh = dynamic_cast<const BaseShader*>(node))
+          value = {{"link", kShaderLinkPrefix + sh->GetName().GetStd()}};
+        else
+          value = {{"link", nullptr}};
         break;
       }
       case CUSTOMGUI_PRIORITY_DATA:
@@ -477,6 +611,21 @@ json TypeName(Int32 type)
   return name.empty() ? json(type) : json(name);
 }
 
+json WriteShaders(const GeListNode* owner, const BaseDocument* doc)
+{
+  json shaders = json::array();
+  for (const GeListNode* c = owner->GetDown(); c; c = c->GetNext())
+    if (const auto* sh = dynamic_cast<const BaseShader*>(c))
+    {
+      json type = json(sh->GetType());
+      for (const auto& [name, id] : ShaderTypes())
+        if (id == sh->GetType())
+          type = name;
+      shaders.push_back({{"type", type}, {"name", sh->GetName().GetStd()}, {"data", WriteContainer(*sh->GetDataInstance(), doc)}});
+    }
+  return shaders;
+}
+
 json WriteObject(const BaseObject* op, const BaseDocument* doc)
 {
   json j = json::object();
@@ -496,6 +645,8 @@ json WriteObject(const BaseObject* op, const BaseDocument* doc)
     json tj = {{"type", TypeName(t->GetType())}, {"name", t->GetName().GetStd()}};
     if (doc->GetActiveTag() == t)
       tj["active"] = true;
+    if (const json shaders = WriteShaders(t, doc); !shaders.empty())
+      tj["shaders"] = shaders;
     tj["data"] = WriteContainer(*t->GetDataInstance(), doc);
     tags.push_back(tj);
   }
@@ -596,6 +747,22 @@ bool SaveSceneFile(BaseDocument* doc, const std::string& path, std::string* erro
     settings.push_back(rj);
   }
   root["render_settings"] = settings;
+  const BaseDraw* view = doc->GetRenderBaseDraw();
+  const BaseObject* camera = hostrt::ViewSceneCamera(*view, doc);
+  const BaseContainer& viewParameters = view->HostState().viewParameters;
+  if (camera || viewParameters.GetEntryCount() > 0)
+  {
+    json rv = json::object();
+    rv["camera"] = camera ? json(ObjectPath(camera)) : json(nullptr);
+    if (viewParameters.GetEntryCount() > 0)
+    {
+      json params = json::object();
+      for (const auto& [id, v] : viewParameters.Entries())
+        params[std::to_string(id)] = v.GetInt32();
+      rv["parameters"] = params;
+    }
+    root["render_view"] = rv;
+  }
   std::ofstream out(path);
   if (!out)
   {

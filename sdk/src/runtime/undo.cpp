@@ -92,7 +92,7 @@ void Revert(UndoRecord& r)
 }  // namespace
 
 // The document's constructor and destructor live here, where undo steps are a complete type.
-BaseDocument::BaseDocument() : BaseList2D(Tbasedocument)
+BaseDocument::BaseDocument() : BaseList2D(Tbasedocument), _view(std::make_unique<BaseDraw>())
 {
   _objects.owner = this;
   _renderData.owner = this;

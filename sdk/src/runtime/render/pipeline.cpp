@@ -111,6 +111,7 @@ private:
   const RenderJob& _job;
   RenderResult _result;
   BaseDocument* _doc = nullptr;
+  BaseDraw* _view = nullptr;  // the job's view, else the document's render view
   RenderData* _rd = nullptr;
   Render _render;
   std::vector<ActiveEffect> _effects;
@@ -184,7 +185,7 @@ void RenderRun::SetUpChannels()
   for (const ActiveEffect& e : _effects)
   {
     const RenderEffect& fx = e.effect;
-    const Int32 count = editor ? fx.data->StereoGetCameraCountEditor(fx.node, _doc, _job.view)
+    const Int32 count = editor ? fx.data->StereoGetCameraCountEditor(fx.node, _doc, _view)
                                : fx.data->StereoGetCameraCountRenderer(fx.node, _doc, _rd);
     if (count <= 0)
       continue;
@@ -192,7 +193,7 @@ void RenderRun::SetUpChannels()
     for (Int32 i = 0; i < count; ++i)
     {
       StereoCameraInfo info;
-      if (fx.data->StereoGetCameraInfo(fx.node, _doc, _job.view, _rd, i, info))
+      if (fx.data->StereoGetCameraInfo(fx.node, _doc, _view, _rd, i, info))
       {
         _cameras[size_t(i)].fromEffect = true;
         _cameras[size_t(i)].m = info.m;
@@ -372,6 +373,7 @@ RenderResult RenderRun::Run()
 {
   _result.ok = true;
   _doc = _job.doc;
+  _view = _job.view ? _job.view : (_doc ? _doc->GetRenderBaseDraw() : nullptr);
   _rd = _doc ? _doc->GetActiveRenderData() : nullptr;
   if (!_job.scene && !_doc)
   {
@@ -447,7 +449,7 @@ RenderResult RenderRun::Run()
         _doc->SetTime(time);
         _doc->ExecutePasses(nullptr, true, true, true, build);
       }
-      const RenderScene scene = _job.scene ? *_job.scene : BuildRenderScene(_doc, _job.view);
+      const RenderScene scene = _job.scene ? *_job.scene : BuildRenderScene(_doc, _view);
       const SceneShading shading(scene);
 
       if (!Execute(VIDEOPOSTCALL::FRAME, true, time))

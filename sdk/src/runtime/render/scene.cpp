@@ -1,6 +1,7 @@
 // What a document hands to the render: its enabled render effects and the scene the host shades.
 #include "c4d_basedocument.h"
 #include "c4d_basedraw.h"
+#include "host_draw.h"
 #include "host_objects.h"
 #include "host_render.h"
 
@@ -46,7 +47,9 @@ RenderScene BuildRenderScene(BaseDocument* doc, BaseDraw* view)
   if (!doc)
     return scene;
 
-  BaseObject* camera = view ? view->GetSceneCamera(doc) : nullptr;
+  if (!view)
+    view = doc->GetRenderBaseDraw();
+  BaseObject* camera = view ? ViewSceneCamera(*view, doc) : nullptr;
   ForEachObject(doc->GetFirstObject(), [&](BaseObject* op) {
     const BaseContainer& bc = *op->GetDataInstance();
     if (op->GetType() == Ocamera && !camera)

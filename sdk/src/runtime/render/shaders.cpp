@@ -104,4 +104,29 @@ void ShaderFreeRender(BaseShader* shader)
   std::unique_lock lock(g_statesMutex);
   g_states.erase(shader);
 }
+
+void ShaderShareRenderState(const BaseShader* shader, const BaseShader* copy)
+{
+  std::unique_lock lock(g_statesMutex);
+  const auto it = g_states.find(shader);
+  if (it != g_states.end() && copy)
+    g_states[copy] = it->second;
+}
 }  // namespace hostrt
+
+// ---- BaseShader's render calls
+
+INITRENDERRESULT BaseShader::InitRender(const InitRenderStruct& irs)
+{
+  return hostrt::ShaderInitRender(this, irs);
+}
+
+Vector BaseShader::Sample(ChannelData* cd)
+{
+  return hostrt::ShaderSample(this, cd);
+}
+
+void BaseShader::FreeRender()
+{
+  hostrt::ShaderFreeRender(this);
+}
