@@ -20,8 +20,9 @@ struct PluginOptions
 // Loads the plug-in folders and starts their modules; false with a reason when a folder cannot be loaded.
 bool LoadPlugins(const PluginOptions& options, std::string* error);
 
-// The tag type that `scene --add-tag` puts on an object.
+// The tag type that `scene --add-tag` puts on an object, and the render effect it lives with.
 constexpr int kPantorTagId = 1035138;
+constexpr int kPantorEffectId = 1033675;
 
 struct SceneOptions
 {
@@ -30,6 +31,21 @@ struct SceneOptions
   std::string output;    // where to save the evaluated document; empty: not saved
 };
 
+struct RenderOptions
+{
+  std::string scene;              // the scene file, or
+  std::string demo;               // the name of a built-in demo
+  std::string size;               // "WxH": the active render settings' size; empty: the scene's
+  std::string frames;             // "A:B"; empty: the document's current frame
+  std::vector<std::string> sets;  // "NODE.ID=VALUE", NODE tag, effect, render or camera
+  bool editor = false;            // an editor (viewport) render instead of a picture-viewer render
+  int threads = 0;                // render threads; 0: all cores
+  std::string output;             // .png or .exr; several frames are numbered
+};
+
 int RunInfo(const PluginOptions& options);
 int RunScene(const PluginOptions& plugins, const SceneOptions& options);
+int RunRender(const PluginOptions& plugins, const RenderOptions& options);
+// Writes every tagged demo as "<title>.json" into folder and prints the file names.
+int RunDemoScenes(const PluginOptions& plugins, const std::string& folder);
 }  // namespace pantorhost

@@ -26,6 +26,30 @@ int main(int argc, char** argv)
   sceneCmd->add_option("--add-tag", scene.addTagTo, "Put a new camera tag on the object with this name");
   sceneCmd->add_option("-o,--output", scene.output, "Save the evaluated document to this scene file");
 
+  RenderOptions render;
+  CLI::App* renderCmd = app.add_subcommand(
+    "render", "Render a scene file or a built-in demo into image files (PNG or EXR by the output's suffix)");
+  renderCmd->add_option("scene", render.scene, "Scene file (JSON)");
+  renderCmd->add_option("--demo", render.demo,
+                        "Render a built-in demo: fulldome, fisheye, littleplanet, panorama, cylindrical, cubemap, world");
+  renderCmd->add_option("--plugins", plugins.folders, "Plug-in folder to load (repeatable); default: the newest built one")
+    ->check(CLI::ExistingDirectory);
+  renderCmd->add_option("--size", render.size, "Image size WxH (the active render settings' 5008 and 5009)");
+  renderCmd->add_option("--frames", render.frames, "Frame range A:B (default: the current frame)");
+  renderCmd->add_flag("--editor", render.editor, "Render as into the viewport instead of the picture viewer");
+  renderCmd->add_option("--set", render.sets,
+                        "NODE.ID=VALUE (repeatable): NODE tag, effect, render or camera; VALUE a whole number, "
+                        "number, true, false or x,y,z");
+  renderCmd->add_option("--threads", render.threads, "Render threads (default 0: all cores)");
+  renderCmd->add_option("-o,--output", render.output, "Output image; frames of a range are numbered")->required();
+
+  std::string demoFolder;
+  CLI::App* demoScenesCmd =
+    app.add_subcommand("demo-scenes", "Write the demo presets as scene files into a folder");
+  demoScenesCmd->add_option("folder", demoFolder, "Folder for the scene files")->required();
+  demoScenesCmd->add_option("--plugins", plugins.folders, "Plug-in folder to load (repeatable); default: the newest built one")
+    ->check(CLI::ExistingDirectory);
+
   try
   {
     app.parse(argc, argv);
@@ -45,5 +69,9 @@ int main(int argc, char** argv)
     return RunInfo(plugins);
   if (sceneCmd->parsed())
     return RunScene(plugins, scene);
+  if (renderCmd->parsed())
+    return RunRender(plugins, render);
+  if (demoScenesCmd->parsed())
+    return RunDemoScenes(plugins, demoFolder);
   return kExitUsage;
 }

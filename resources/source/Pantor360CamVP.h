@@ -5,6 +5,7 @@
 // overlays and the merge. The per-pixel hooks read only `lens`, which the channel step fills.
 #pragma once
 
+#include <atomic>
 #include <mutex>
 
 #include "c4d.h"
@@ -53,7 +54,8 @@ public:
   BaseContainer* Settings() const;
 
   // --- Render state, written by the set-up and the render phases -------------------------------
-  Bool editorPreview = false;   // a render into the editor view is running
+  // A render into the editor view is running; set by render notifications, read by the viewport thread too.
+  std::atomic<Bool> editorPreview{false};
   Bool fisheye = false;         // the tag's projection
   Bool overlay = false;         // overlays are drawn this sequence
   Bool panorama = false;

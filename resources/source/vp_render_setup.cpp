@@ -25,10 +25,10 @@ BaseObject* FindTaggedCamera(BaseObject* op, Int32 depth)
   return nullptr;
 }
 
-// TEMPORARY until the host's view query lands.
-Int32 HostViewQuery(BaseDraw*)
+// The view query of viewport renders: whether the view shows a stereoscopic preview.
+Int32 ViewShowsStereo(BaseDraw* view)
 {
-  return 0;
+  return view ? view->GetViewParameter(BASEDRAW_DATA_STEREO) : 0;
 }
 
 // The eye's sideways offset of channel index: left for 0, right for 1 and 2.
@@ -96,7 +96,7 @@ void Pantor360CamVP::AllocateBuffers(BaseVideoPost* node, Render* render, BaseDo
   Bool viewSwitch = true;
   if (CheckIsRunning(CHECKISRUNNING::EDITORRENDERING) && search.tagContainer)
   {
-    if (HostViewQuery(doc ? doc->GetActiveBaseDraw() : nullptr) != 0)
+    if (ViewShowsStereo(doc ? doc->GetActiveBaseDraw() : nullptr) != 0)
       viewSwitch = search.tagContainer->GetBool(PANTORTAG_EDITOR_RENDER_ALT, false);
     else
     {

@@ -1,6 +1,7 @@
 // Host-side view of a BaseDraw: the record of every call made on it, and a rasteriser of that record.
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,9 @@ struct BaseDrawState
   BaseContainer viewParameters;           // the view's settings (BASEDRAW_DATA_...), Int32 values
   DrawState current;
   std::vector<DrawRecord> records;
+  // Views are used from several threads (the viewport's drawing, a render's set-up): every call on a
+  // view holds this while it reads or records.
+  std::mutex mutex;
 
   DrawRecord& Record(DrawCall call);
 };

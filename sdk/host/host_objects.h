@@ -20,6 +20,7 @@ enum : Int32
 
   SKY_COLOR = 1300,          // Vector, colour of rays that hit nothing
   SKY_HORIZON_COLOR = 1301,  // Vector, blended towards at the horizon
+  SKY_AMBIENT = 1302,        // Float, share of a surface's colour lit without the sun (0.15 when absent)
 
   LIGHT_COLOR = 1400,       // Vector
   LIGHT_BRIGHTNESS = 1401,  // Float

@@ -10,6 +10,7 @@
 #include "c4d_basictypes.h"
 #include "c4d_bitmap.h"
 #include "c4d_channeldata.h"
+#include "c4d_clipmap.h"
 #include "c4d_customgui.h"
 #include "c4d_description.h"
 #include "c4d_gedata.h"

@@ -16,7 +16,7 @@ enum class VPGETINFO : Int32
 {
   XRESOLUTION = 0,  // width in pixels
   YRESOLUTION = 1,  // height in pixels
-  BITDEPTH = 2,     // bits per component: 32 (float)
+  BITDEPTH = 2,     // bits per component: 32 (float), 8 or 16
   CPP = 3,          // components per pixel: 4
 };
 
@@ -35,11 +35,13 @@ namespace hostrt
 struct RenderState;
 }
 
-// One image buffer of a render: float RGBA, rows from the top.
+// One image buffer of a render: RGBA, rows from the top. The render's own buffers have 32-bit (float)
+// components; a buffer of 8 or 16 bits keeps its values in steps of that depth.
 class VPBuffer
 {
 public:
-  VPBuffer(Int32 width, Int32 height);
+  // bitdepth 8, 16 or 32; any other value makes a 32-bit buffer.
+  VPBuffer(Int32 width, Int32 height, Int32 bitdepth = 32);
   VPBuffer(const VPBuffer&) = delete;
   VPBuffer& operator=(const VPBuffer&) = delete;
 
@@ -62,6 +64,7 @@ public:
 private:
   Int32 _w;
   Int32 _h;
+  Int32 _depth;
   std::unique_ptr<Float32[]> _pixels;
 };
 

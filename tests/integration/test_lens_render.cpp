@@ -7,6 +7,7 @@
 #include "c4d.h"
 #include "host_console.h"
 #include "host_documents.h"
+#include "host_draw.h"
 #include "host_plugins.h"
 #include "host_render.h"
 #include "pantor_ids.h"
@@ -297,5 +298,37 @@ TEST_F(LensRenderTest, EditorPreviewLetterboxesToTheOutputAspect)
   ExpectDirection(r.rays[0][size_t(10 * 40 + 20)].direction.GetNormalized(),
                   camera->GetMg().TransformVector(kQuarterTurnX * EquirectUVToDirection(Vector(10.0 / 19.0, 10.0 / 19.0, 0))).GetNormalized(),
                   1e-9);
+}
+}  // namespace
+
+namespace
+{
+TEST_F(LensRenderTest, ViewportRendersFollowTheTagsViewportSwitches)
+{
+  struct Row
+  {
+    Bool editorRender;
+    Bool alternative;
+    Int32 viewStereo;
+    Bool lensActive;
+  };
+  const Row rows[] = {
+    {true, false, 0, true},
+    {false, true, 0, false},
+    {false, true, 1, true},   // the view's stereo preview switches to the alternative setting
+    {true, false, 1, false},
+  };
+  Tag().SetInt32(PANTORTAG_PROJECTION, PANTORTAG_PROJECTION_PANORAMA);
+  for (const Row& row : rows)
+  {
+    SCOPED_TRACE(::testing::Message() << row.editorRender << row.alternative << row.viewStereo);
+    Tag().SetBool(PANTORTAG_EDITOR_RENDER, row.editorRender);
+    Tag().SetBool(PANTORTAG_EDITOR_RENDER_ALT, row.alternative);
+    hostrt::SetViewParameter(*doc->GetActiveBaseDraw(), BASEDRAW_DATA_STEREO, row.viewStereo);
+    const hostrt::RenderResult r = Render(hostrt::RenderKind::Editor);
+    // The panorama's top row looks straight up; a pinhole camera's does not.
+    const Vector up = r.rays[0][size_t(r.width / 2)].direction.GetNormalized();
+    EXPECT_EQ(Dot(up, camera->GetMg().v2.GetNormalized()) > 0.999, row.lensActive);
+  }
 }
 }  // namespace

@@ -55,6 +55,12 @@ constexpr ShippedFile kFiles[] = {
     {"res/logo.png", Kind::Png, 512, 512},
     {"Manual.pdf", Kind::Pdf, 0, 0},
     {"Examples/README.txt", Kind::Text, 0, 0},
+    {"Examples/Fulldome.json", Kind::Text, 0, 0},
+    {"Examples/Fisheye.json", Kind::Text, 0, 0},
+    {"Examples/Little Planet.json", Kind::Text, 0, 0},
+    {"Examples/360 Panorama.json", Kind::Text, 0, 0},
+    {"Examples/Cylindrical.json", Kind::Text, 0, 0},
+    {"Examples/Cubemap.json", Kind::Text, 0, 0},
 };
 
 // Whether the file starts with the signature of its kind.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "Pantor360CamVP.h"
 #include "c4d.h"
@@ -233,5 +234,27 @@ TEST(TagImages, MissingImagesAreReportedAndTheTagIsStillMade)
   hostrt::ResetDocuments(false);
   hostrt::UnloadAll();
   fs::remove_all(copy.parent_path());
+}
+}  // namespace
+
+namespace
+{
+TEST_F(TagAndEffectTest, LoadingASceneInstallsTheEffectInTheLoadedDocument)
+{
+  const std::string path = ::testing::TempDir() + "tagged-scene.json";
+  {
+    std::ofstream out(path);
+    out << R"({"objects": [{"type": "camera", "name": "Cam", "tags": [{"type": 1035138}]}]})";
+  }
+  const size_t before = Effects(doc).size();
+  std::string error;
+  BaseDocument* loaded = hostrt::LoadSceneFile(path, &error);
+  ASSERT_NE(loaded, nullptr) << error;
+  // The active document keeps its render effects; the loaded one has its own.
+  EXPECT_EQ(Effects(doc).size(), before);
+  EXPECT_EQ(GetActiveDocument(), doc);
+  ASSERT_EQ(Effects(loaded).size(), 1u);
+  EXPECT_EQ(Effects(loaded)[0]->GetType(), ID_PANTOR360CAM);
+  BaseDocument::Free(loaded);
 }
 }  // namespace

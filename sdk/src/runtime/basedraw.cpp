@@ -71,26 +71,36 @@ std::vector<DrawRecord> DrawingRecords(const BaseDraw& bd)
 
 void ClearDrawRecords(BaseDraw& bd)
 {
+  const std::lock_guard<std::mutex> lock(bd.HostState().mutex);
   bd.HostState().records.clear();
 }
 
 void SetDrawPass(BaseDraw& bd, DRAWPASS pass)
 {
+  const std::lock_guard<std::mutex> lock(bd.HostState().mutex);
   bd.HostState().pass = pass;
 }
 
 void SetViewParameter(BaseDraw& bd, Int32 id, Int32 value)
 {
+  const std::lock_guard<std::mutex> lock(bd.HostState().mutex);
   bd.HostState().viewParameters.SetInt32(id, value);
 }
 
-BaseObject* ViewSceneCamera(const BaseDraw& bd, const BaseDocument* doc)
+// The scene camera while the view's lock is held.
+BaseObject* SceneCameraLocked(const BaseDraw& bd, const BaseDocument* doc)
 {
   const auto anchor = bd.HostState().sceneCamera.lock();
   auto* op = anchor ? dynamic_cast<BaseObject*>(anchor->node) : nullptr;
   if (!op || (doc && op->GetDocument() != doc))
     return nullptr;
   return op;
+}
+
+BaseObject* ViewSceneCamera(const BaseDraw& bd, const BaseDocument* doc)
+{
+  const std::lock_guard<std::mutex> lock(bd.HostState().mutex);
+  return SceneCameraLocked(bd, doc);
 }
 }  // namespace hostrt
 
@@ -103,24 +113,28 @@ BaseDraw::~BaseDraw() = default;
 
 DRAWPASS BaseDraw::GetDrawPass() const
 {
+  const std::lock_guard<std::mutex> lock(_state->mutex);
   _state->Record(DrawCall::GetDrawPass);
   return _state->pass;
 }
 
 Bool BaseDraw::HasCameraLink() const
 {
+  const std::lock_guard<std::mutex> lock(_state->mutex);
   _state->Record(DrawCall::HasCameraLink);
-  return hostrt::ViewSceneCamera(*this, nullptr) != nullptr;
+  return hostrt::SceneCameraLocked(*this, nullptr) != nullptr;
 }
 
 BaseObject* BaseDraw::GetSceneCamera(const BaseDocument* doc) const
 {
+  const std::lock_guard<std::mutex> lock(_state->mutex);
   _state->Record(DrawCall::GetSceneCamera);
-  return hostrt::ViewSceneCamera(*this, doc);
+  return hostrt::SceneCameraLocked(*this, doc);
 }
 
 void BaseDraw::SetSceneCamera(BaseObject* op, Bool)
 {
+  const std::lock_guard<std::mutex> lock(_state->mutex);
   if (op)
     _state->sceneCamera = op->GetLinkAnchor();
   else
@@ -130,6 +144,7 @@ void BaseDraw::SetSceneCamera(BaseObject* op, Bool)
 
 Int32 BaseDraw::GetViewParameter(Int32 id) const
 {
+  const std::lock_guard<std::mutex> lock(_state->mutex);
   const Int32 value = _state->viewParameters.GetInt32(id);
   DrawRecord& r = _state->Record(DrawCall::GetViewParameter);
   r.id = id;
@@ -139,6 +154,7 @@ Int32 BaseDraw::GetViewParameter(Int32 id) const
 
 GeData BaseDraw::GetDrawParam(Int32 id) const
 {
+  const std::lock_guard<std::mutex> lock(_state->mutex);
   GeData value = _state->current.params.GetData(id);
   DrawRecord& r = _state->Record(DrawCall::GetDrawParam);
   r.id = id;
@@ -148,6 +164,7 @@ GeData BaseDraw::GetDrawParam(Int32 id) const
 
 void BaseDraw::SetDrawParam(Int32 id, const GeData& data)
 {
+  const std::lock_guard<std::mutex> lock(_state->mutex);
   _state->current.params.SetData(id, data);
   DrawRecord& r = _state->Record(DrawCall::SetDrawParam);
   r.id = id;
@@ -156,6 +173,7 @@ void BaseDraw::SetDrawParam(Int32 id, const GeData& data)
 
 void BaseDraw::SetMatrix_Matrix(BaseObject* op, const Matrix& mg)
 {
+  const std::lock_guard<std::mutex> lock(_state->mutex);
   _state->current.object = op;
   _state->current.matrix = mg;
   _state->Record(DrawCall::SetMatrix);
@@ -163,6 +181,7 @@ void BaseDraw::SetMatrix_Matrix(BaseObject* op, const Matrix& mg)
 
 void BaseDraw::SetPen(const Vector& col, Int32 flags)
 {
+  const std::lock_guard<std::mutex> lock(_state->mutex);
   _state->current.pen = col;
   _state->current.penFlags = flags;
   _state->Record(DrawCall::SetPen).flags = flags;
@@ -170,24 +189,28 @@ void BaseDraw::SetPen(const Vector& col, Int32 flags)
 
 void BaseDraw::SetTransparency(Int32 trans)
 {
+  const std::lock_guard<std::mutex> lock(_state->mutex);
   _state->current.transparency = trans;
   _state->Record(DrawCall::SetTransparency);
 }
 
 void BaseDraw::SetDepthMask(Bool enable)
 {
+  const std::lock_guard<std::mutex> lock(_state->mutex);
   _state->current.depthMask = enable;
   _state->Record(DrawCall::SetDepthMask);
 }
 
 void BaseDraw::SetPointSize(Float pointSize)
 {
+  const std::lock_guard<std::mutex> lock(_state->mutex);
   _state->current.pointSize = pointSize;
   _state->Record(DrawCall::SetPointSize);
 }
 
 void BaseDraw::DrawLine(const Vector& p1, const Vector& p2, Int32 flags)
 {
+  const std::lock_guard<std::mutex> lock(_state->mutex);
   DrawRecord& r = _state->Record(DrawCall::Line);
   r.flags = flags;
   r.points = {p1, p2};
@@ -195,6 +218,7 @@ void BaseDraw::DrawLine(const Vector& p1, const Vector& p2, Int32 flags)
 
 void BaseDraw::DrawPoly(const Vector* p, const Vector* colors, const Vector* normals, Int32 count, Int32 flags)
 {
+  const std::lock_guard<std::mutex> lock(_state->mutex);
   DrawRecord& r = _state->Record(DrawCall::Poly);
   r.flags = flags;
   if (!p || count <= 0)
@@ -209,6 +233,7 @@ void BaseDraw::DrawPoly(const Vector* p, const Vector* colors, const Vector* nor
 void BaseDraw::DrawPointArray(Int32 count, const Vector32* points, const Float32* colors, Int32 colorCount,
                               const Vector32* normals)
 {
+  const std::lock_guard<std::mutex> lock(_state->mutex);
   DrawRecord& r = _state->Record(DrawCall::PointArray);
   if (!points || count <= 0)
     return;
@@ -227,6 +252,7 @@ void BaseDraw::DrawPointArray(Int32 count, const Vector32* points, const Float32
 
 void BaseDraw::DrawBox(const Matrix& m, Float size, const Vector& col, Bool wire)
 {
+  const std::lock_guard<std::mutex> lock(_state->mutex);
   DrawRecord& r = _state->Record(DrawCall::Box);
   r.boxMatrix = m;
   r.size = Vector(size);
@@ -236,6 +262,7 @@ void BaseDraw::DrawBox(const Matrix& m, Float size, const Vector& col, Bool wire
 
 void BaseDraw::DrawSphere(const Vector& off, const Vector& size, const Vector& col, Int32 flags)
 {
+  const std::lock_guard<std::mutex> lock(_state->mutex);
   DrawRecord& r = _state->Record(DrawCall::Sphere);
   r.flags = flags;
   r.points = {off};

@@ -1,15 +1,43 @@
-// BaseBitmap: float RGB pixels with an optional alpha plane; files through OpenImageIO.
+// BaseBitmap: float RGB pixels with alpha channels as grey planes; files and scaling through OpenImageIO.
 #include <OpenImageIO/imagebuf.h>
+#include <OpenImageIO/imagebufalgo.h>
 #include <OpenImageIO/imageio.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "c4d_bitmap.h"
 #include "c4d_memory.h"
 
 using namespace OIIO;
+
+namespace
+{
+UInt16 ToByte(float v)
+{
+  return UInt16(std::clamp(std::lround(v * 255.0f), 0L, 255L));
+}
+
+float FromByte(Int32 v)
+{
+  return float(std::clamp(v, 0, 255)) / 255.0f;
+}
+
+// Bytes of one pixel in a colour mode; 0 for an unknown mode.
+Int32 ModeSize(COLORMODE mode)
+{
+  switch (mode)
+  {
+    case COLORMODE::RGB: return 3;
+    case COLORMODE::ARGB: return 4;
+    case COLORMODE::RGBf: return 3 * Int32(sizeof(Float32));
+    case COLORMODE::ARGBf: return 4 * Int32(sizeof(Float32));
+  }
+  return 0;
+}
+}  // namespace
 
 BaseBitmap* BaseBitmap::Alloc()
 {
@@ -21,13 +49,29 @@ void BaseBitmap::Free(BaseBitmap*& bmp)
   DeleteObj(bmp);
 }
 
+BaseBitmap::~BaseBitmap()
+{
+  FreeChannels();
+}
+
+void BaseBitmap::FreeChannels()
+{
+  for (BaseBitmap*& channel : _channels)
+    Free(channel);
+  _channels.clear();
+  _internal = -1;
+}
+
 IMAGERESULT BaseBitmap::Init(const Filename& name, Int32, Bool* ismovie)
 {
   if (ismovie)
     *ismovie = false;
   if (!name.IsPopulated())
     return IMAGERESULT::NOTEXISTING;
-  auto in = ImageInput::open(name.GetStd());
+  // Colours as the file stores them: the alpha is kept apart, straight.
+  ImageSpec config;
+  config.attribute("oiio:UnassociatedAlpha", 1);
+  auto in = ImageInput::open(name.GetStd(), &config);
   if (!in)
   {
     (void)OIIO::geterror();
@@ -43,54 +87,51 @@ IMAGERESULT BaseBitmap::Init(const Filename& name, Int32, Bool* ismovie)
     (void)in->geterror();
     return IMAGERESULT::FILEERROR;
   }
-  _w = w;
-  _h = h;
-  _rgb.assign(size_t(w) * size_t(h) * 3, 0.0f);
+  if (Init(w, h) != IMAGERESULT::OK)
+    return IMAGERESULT::OUTOFMEMORY;
   const bool hasAlpha = nc == 2 || nc >= 4;
-  _alpha.assign(hasAlpha ? size_t(w) * size_t(h) : 0, 1.0f);
+  BaseBitmap* alpha = hasAlpha ? AddChannel(true, true) : nullptr;
   // Grey images spread their one channel over red, green and blue.
+  const bool grey = nc < 3;
   for (size_t i = 0, n = size_t(w) * size_t(h); i < n; ++i)
   {
     const float* p = &pixels[i * size_t(nc)];
-    const bool grey = nc < 3;
-    _rgb[i * 3 + 0] = p[0];
-    _rgb[i * 3 + 1] = grey ? p[0] : p[1];
-    _rgb[i * 3 + 2] = grey ? p[0] : p[2];
-    if (hasAlpha)
-      _alpha[i] = p[grey ? 1 : 3];
+    _pixels[i * 3 + 0] = p[0];
+    _pixels[i * 3 + 1] = grey ? p[0] : p[1];
+    _pixels[i * 3 + 2] = grey ? p[0] : p[2];
+    if (alpha)
+      alpha->_pixels[i] = p[grey ? 1 : 3];
   }
   return IMAGERESULT::OK;
 }
 
-IMAGERESULT BaseBitmap::Init(Int32 width, Int32 height, Int32 depth)
+IMAGERESULT BaseBitmap::Init(Int32 width, Int32 height, Int32)
 {
-  if (width <= 0 || height <= 0)
+  if (width <= 0 || height <= 0 || IsChannel())
     return IMAGERESULT::PARAM_ERROR;
+  FreeChannels();
   _w = width;
   _h = height;
-  _rgb.assign(size_t(width) * size_t(height) * 3, 0.0f);
-  _alpha.assign(depth == 32 ? size_t(width) * size_t(height) : 0, 1.0f);
+  _pixels.assign(size_t(width) * size_t(height) * 3, 0.0f);
   return IMAGERESULT::OK;
 }
 
 IMAGERESULT BaseBitmap::Save(const Filename& name, Int32 format, SAVEBIT flags) const
 {
-  if (IsEmpty())
+  if (IsEmpty() || IsChannel())
     return IMAGERESULT::PARAM_ERROR;
-  const bool alpha = !_alpha.empty() && (Int32(flags) & Int32(SAVEBIT::ALPHA)) != 0;
-  const int nc = alpha ? 4 : 3;
+  const BaseBitmap* alphaChannel = (Int32(flags) & Int32(SAVEBIT::ALPHA)) != 0 ? GetInternalChannel() : nullptr;
+  const int nc = alphaChannel ? 4 : 3;
   TypeDesc type = TypeDesc::UINT8;
   if (format == FILTER_EXR)
     type = TypeDesc::FLOAT;
-  else if (format == FILTER_TIF)
-    type = TypeDesc::UINT8;
   std::vector<float> pixels(size_t(_w) * size_t(_h) * size_t(nc));
   for (size_t i = 0, n = size_t(_w) * size_t(_h); i < n; ++i)
   {
     for (int c = 0; c < 3; ++c)
-      pixels[i * size_t(nc) + size_t(c)] = _rgb[i * 3 + size_t(c)];
-    if (alpha)
-      pixels[i * 4 + 3] = _alpha[i];
+      pixels[i * size_t(nc) + size_t(c)] = _pixels[i * 3 + size_t(c)];
+    if (alphaChannel)
+      pixels[i * 4 + 3] = alphaChannel->_pixels[i];
   }
   auto out = ImageOutput::create(name.GetStd());
   if (!out)
@@ -99,6 +140,11 @@ IMAGERESULT BaseBitmap::Save(const Filename& name, Int32 format, SAVEBIT flags) 
     return IMAGERESULT::WRONGTYPE;
   }
   ImageSpec spec(_w, _h, nc, type);
+  if (alphaChannel)
+  {
+    spec.alpha_channel = 3;
+    spec.attribute("oiio:UnassociatedAlpha", 1);
+  }
   if (!out->open(name.GetStd(), spec) || !out->write_image(TypeDesc::FLOAT, pixels.data()) || !out->close())
   {
     (void)out->geterror();
@@ -106,14 +152,6 @@ IMAGERESULT BaseBitmap::Save(const Filename& name, Int32 format, SAVEBIT flags) 
   }
   return IMAGERESULT::OK;
 }
-
-namespace
-{
-UInt16 ToByte(float v)
-{
-  return UInt16(std::clamp(std::lround(v * 255.0f), 0L, 255L));
-}
-}  // namespace
 
 void BaseBitmap::GetPixel(Int32 x, Int32 y, UInt16* r, UInt16* g, UInt16* b) const
 {
@@ -137,38 +175,60 @@ void BaseBitmap::GetPixelF(Int32 x, Int32 y, Float32* rgb) const
     rgb[0] = rgb[1] = rgb[2] = 0.0f;
     return;
   }
-  const size_t i = (size_t(y) * size_t(_w) + size_t(x)) * 3;
-  rgb[0] = _rgb[i];
-  rgb[1] = _rgb[i + 1];
-  rgb[2] = _rgb[i + 2];
+  const size_t i = (size_t(y) * size_t(_w) + size_t(x)) * size_t(_components);
+  for (int c = 0; c < 3; ++c)
+    rgb[c] = _pixels[i + size_t(c % _components)];
 }
 
 void BaseBitmap::SetPixelF(Int32 x, Int32 y, const Float32* rgb)
 {
   if (x < 0 || y < 0 || x >= _w || y >= _h)
     return;
-  const size_t i = (size_t(y) * size_t(_w) + size_t(x)) * 3;
-  _rgb[i] = rgb[0];
-  _rgb[i + 1] = rgb[1];
-  _rgb[i + 2] = rgb[2];
+  const size_t i = (size_t(y) * size_t(_w) + size_t(x)) * size_t(_components);
+  for (int c = 0; c < _components; ++c)
+    _pixels[i + size_t(c)] = rgb[c];
 }
 
 Bool BaseBitmap::GetPixelCnt(Int32 x, Int32 y, Int32 cnt, UChar* buffer, Int32 inc, COLORMODE dstmode,
                              PIXELCNT) const
 {
-  if (!buffer || cnt < 0 || x < 0 || y < 0 || y >= _h || x + cnt > _w)
+  if (!buffer || cnt < 0 || x < 0 || y < 0 || y >= _h || Int(x) + cnt > _w || ModeSize(dstmode) == 0)
     return false;
-  if (dstmode != COLORMODE::RGB && dstmode != COLORMODE::RGBf)
-    return false;
+  const size_t first = size_t(y) * size_t(_w) + size_t(x);
+  const Float32* src = _pixels.data() + first * size_t(_components);
+
+  // Float rows of an image packed tightly: one block copy
+  if (dstmode == COLORMODE::RGBf && _components == 3 && inc == ModeSize(dstmode))
+  {
+    std::memcpy(buffer, src, size_t(cnt) * 3 * sizeof(Float32));
+    return true;
+  }
+
+  const BaseBitmap* alphaChannel = GetInternalChannel();
+  const Float32* alpha = alphaChannel ? alphaChannel->_pixels.data() + first : nullptr;
   for (Int32 i = 0; i < cnt; ++i)
   {
-    const float* src = &_rgb[(size_t(y) * size_t(_w) + size_t(x + i)) * 3];
+    const Float32* p = src + size_t(i) * size_t(_components);
+    const Float32 rgb[3] = {p[0], p[1 % _components], p[2 % _components]};
+    const Float32 a = alpha ? alpha[i] : 1.0f;
     UChar* dst = buffer + Int(i) * inc;
-    if (dstmode == COLORMODE::RGBf)
-      std::memcpy(dst, src, 3 * sizeof(float));
-    else
-      for (int c = 0; c < 3; ++c)
-        dst[c] = UChar(ToByte(src[c]));
+    switch (dstmode)
+    {
+      case COLORMODE::RGBf: std::memcpy(dst, rgb, sizeof rgb); break;
+      case COLORMODE::ARGBf:
+        std::memcpy(dst, &a, sizeof a);
+        std::memcpy(dst + sizeof a, rgb, sizeof rgb);
+        break;
+      case COLORMODE::RGB:
+        for (int c = 0; c < 3; ++c)
+          dst[c] = UChar(ToByte(rgb[c]));
+        break;
+      case COLORMODE::ARGB:
+        dst[0] = UChar(ToByte(a));
+        for (int c = 0; c < 3; ++c)
+          dst[c + 1] = UChar(ToByte(rgb[c]));
+        break;
+    }
   }
   return true;
 }
@@ -176,41 +236,225 @@ Bool BaseBitmap::GetPixelCnt(Int32 x, Int32 y, Int32 cnt, UChar* buffer, Int32 i
 Bool BaseBitmap::SetPixelCnt(Int32 x, Int32 y, Int32 cnt, const UChar* buffer, Int32 inc, COLORMODE srcmode,
                              PIXELCNT)
 {
-  if (!buffer || cnt < 0 || x < 0 || y < 0 || y >= _h || x + cnt > _w)
+  if (!buffer || cnt < 0 || x < 0 || y < 0 || y >= _h || Int(x) + cnt > _w || ModeSize(srcmode) == 0)
     return false;
-  if (srcmode != COLORMODE::RGB && srcmode != COLORMODE::RGBf)
-    return false;
+  const size_t first = size_t(y) * size_t(_w) + size_t(x);
+  Float32* dst = _pixels.data() + first * size_t(_components);
+
+  if (srcmode == COLORMODE::RGBf && _components == 3 && inc == ModeSize(srcmode))
+  {
+    std::memcpy(dst, buffer, size_t(cnt) * 3 * sizeof(Float32));
+    return true;
+  }
+
+  BaseBitmap* alphaChannel = GetInternalChannel();
+  Float32* alpha = alphaChannel ? alphaChannel->_pixels.data() + first : nullptr;
   for (Int32 i = 0; i < cnt; ++i)
   {
-    float* dst = &_rgb[(size_t(y) * size_t(_w) + size_t(x + i)) * 3];
     const UChar* src = buffer + Int(i) * inc;
-    if (srcmode == COLORMODE::RGBf)
-      std::memcpy(dst, src, 3 * sizeof(float));
-    else
-      for (int c = 0; c < 3; ++c)
-        dst[c] = float(src[c]) / 255.0f;
+    Float32 rgb[3];
+    Float32 a = 1.0f;
+    switch (srcmode)
+    {
+      case COLORMODE::RGBf: std::memcpy(rgb, src, sizeof rgb); break;
+      case COLORMODE::ARGBf:
+        std::memcpy(&a, src, sizeof a);
+        std::memcpy(rgb, src + sizeof a, sizeof rgb);
+        break;
+      case COLORMODE::RGB:
+        for (int c = 0; c < 3; ++c)
+          rgb[c] = FromByte(src[c]);
+        break;
+      case COLORMODE::ARGB:
+        a = FromByte(src[0]);
+        for (int c = 0; c < 3; ++c)
+          rgb[c] = FromByte(src[c + 1]);
+        break;
+    }
+    Float32* p = dst + size_t(i) * size_t(_components);
+    for (int c = 0; c < _components; ++c)
+      p[c] = rgb[c];
+    if (alpha && (srcmode == COLORMODE::ARGB || srcmode == COLORMODE::ARGBf))
+      alpha[i] = a;
   }
   return true;
+}
+
+BaseBitmap* BaseBitmap::AddChannel(Bool internal, Bool straight)
+{
+  if (IsEmpty() || IsChannel() || (internal && _internal >= 0))
+    return nullptr;
+  BaseBitmap* channel = Alloc();
+  if (!channel)
+    return nullptr;
+  channel->_w = _w;
+  channel->_h = _h;
+  channel->_components = 1;
+  channel->_straight = straight;
+  channel->_pixels.assign(size_t(_w) * size_t(_h), 0.0f);
+  _channels.push_back(channel);
+  if (internal)
+    _internal = Int32(_channels.size()) - 1;
+  return channel;
+}
+
+BaseBitmap* BaseBitmap::GetInternalChannel()
+{
+  return _internal >= 0 ? _channels[size_t(_internal)] : nullptr;
+}
+
+const BaseBitmap* BaseBitmap::GetInternalChannel() const
+{
+  return _internal >= 0 ? _channels[size_t(_internal)] : nullptr;
+}
+
+Bool BaseBitmap::OwnsChannel(const BaseBitmap* channel) const
+{
+  return channel && std::find(_channels.begin(), _channels.end(), channel) != _channels.end();
+}
+
+void BaseBitmap::GetAlphaPixel(const BaseBitmap* channel, Int32 x, Int32 y, UInt16* val) const
+{
+  if (!val)
+    return;
+  *val = 0;
+  if (!OwnsChannel(channel) || x < 0 || y < 0 || x >= _w || y >= _h)
+    return;
+  *val = ToByte(channel->_pixels[size_t(y) * size_t(_w) + size_t(x)]);
+}
+
+Bool BaseBitmap::SetAlphaPixel(BaseBitmap* channel, Int32 x, Int32 y, Int32 val)
+{
+  if (!OwnsChannel(channel) || x < 0 || y < 0 || x >= _w || y >= _h)
+    return false;
+  channel->_pixels[size_t(y) * size_t(_w) + size_t(x)] = FromByte(val);
+  return true;
+}
+
+void BaseBitmap::ScaleBicubic(BaseBitmap* dest, Int32 src_xmin, Int32 src_ymin, Int32 src_xmax, Int32 src_ymax,
+                              Int32 dst_xmin, Int32 dst_ymin, Int32 dst_xmax, Int32 dst_ymax) const
+{
+  auto inside = [](const BaseBitmap& b, Int32 x1, Int32 y1, Int32 x2, Int32 y2) {
+    return x1 >= 0 && y1 >= 0 && x1 <= x2 && y1 <= y2 && x2 < b._w && y2 < b._h;
+  };
+  if (!dest || IsChannel() || dest->IsChannel() || !inside(*this, src_xmin, src_ymin, src_xmax, src_ymax) ||
+      !inside(*dest, dst_xmin, dst_ymin, dst_xmax, dst_ymax))
+    return;
+
+  const BaseBitmap* srcAlpha = GetInternalChannel();
+  BaseBitmap* dstAlpha = dest->GetInternalChannel();
+  const bool withAlpha = srcAlpha && dstAlpha;
+  const int nc = withAlpha ? 4 : 3;
+  const int sw = src_xmax - src_xmin + 1, sh = src_ymax - src_ymin + 1;
+  const int dw = dst_xmax - dst_xmin + 1, dh = dst_ymax - dst_ymin + 1;
+
+  // The source rectangle as its own image
+  ImageBuf src(ImageSpec(sw, sh, nc, TypeDesc::FLOAT));
+  std::vector<float> row(size_t(std::max(sw, dw)) * size_t(nc));
+  for (int y = 0; y < sh; ++y)
+  {
+    const size_t first = size_t(src_ymin + y) * size_t(_w) + size_t(src_xmin);
+    for (int x = 0; x < sw; ++x)
+    {
+      std::memcpy(&row[size_t(x) * size_t(nc)], &_pixels[(first + size_t(x)) * 3], 3 * sizeof(float));
+      if (withAlpha)
+        row[size_t(x) * 4 + 3] = srcAlpha->_pixels[first + size_t(x)];
+    }
+    src.set_pixels(ROI(0, sw, y, y + 1, 0, 1, 0, nc), TypeDesc::FLOAT, row.data());
+  }
+
+  ImageBuf scaled(ImageSpec(dw, dh, nc, TypeDesc::FLOAT));
+  if (!ImageBufAlgo::resize(scaled, src, "catmull-rom", 0.0f, ROI(), 1))
+  {
+    (void)scaled.geterror();
+    return;
+  }
+
+  for (int y = 0; y < dh; ++y)
+  {
+    scaled.get_pixels(ROI(0, dw, y, y + 1, 0, 1, 0, nc), TypeDesc::FLOAT, row.data());
+    const size_t first = size_t(dst_ymin + y) * size_t(dest->_w) + size_t(dst_xmin);
+    for (int x = 0; x < dw; ++x)
+    {
+      std::memcpy(&dest->_pixels[(first + size_t(x)) * 3], &row[size_t(x) * size_t(nc)], 3 * sizeof(float));
+      if (withAlpha)
+        dstAlpha->_pixels[first + size_t(x)] = std::clamp(row[size_t(x) * 4 + 3], 0.0f, 1.0f);
+    }
+  }
+}
+
+void BaseBitmap::SetPen(Int32 r, Int32 g, Int32 b)
+{
+  _pen[0] = FromByte(r);
+  _pen[1] = FromByte(g);
+  _pen[2] = FromByte(b);
+}
+
+void BaseBitmap::Line(Int32 x1, Int32 y1, Int32 x2, Int32 y2)
+{
+  // Both ends beyond the same edge: nothing to draw
+  if ((x1 < 0 && x2 < 0) || (y1 < 0 && y2 < 0) || (x1 >= _w && x2 >= _w) || (y1 >= _h && y2 >= _h))
+    return;
+  // Bresenham: one step along the major axis per pixel, the minor axis when the error crosses zero
+  const Int64 dx = std::abs(Int64(x2) - x1), dy = -std::abs(Int64(y2) - y1);
+  const Int32 sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
+  Int64 err = dx + dy;
+  Int64 x = x1, y = y1;
+  for (;;)
+  {
+    if (x >= 0 && y >= 0 && x < _w && y < _h)
+      SetPixelF(Int32(x), Int32(y), _pen);
+    if (x == x2 && y == y2)
+      break;
+    const Int64 e2 = 2 * err;
+    if (e2 >= dy)
+    {
+      err += dy;
+      x += sx;
+    }
+    if (e2 <= dx)
+    {
+      err += dx;
+      y += sy;
+    }
+  }
 }
 
 BaseBitmap* BaseBitmap::GetClone() const
 {
   BaseBitmap* copy = Alloc();
-  if (copy)
-    CopyTo(copy);
+  if (copy && !CopyTo(copy))
+    Free(copy);
   return copy;
 }
 
 Bool BaseBitmap::CopyTo(BaseBitmap* dst) const
 {
-  if (!dst)
+  // A channel is copied only along with its image
+  if (!dst || IsChannel() || dst->IsChannel())
     return false;
-  if (dst != this)
+  if (dst == this)
+    return true;
+  dst->FreeChannels();
+  dst->_w = _w;
+  dst->_h = _h;
+  dst->_pixels = _pixels;
+  std::copy_n(_pen, 3, dst->_pen);
+  for (const BaseBitmap* channel : _channels)
   {
-    dst->_w = _w;
-    dst->_h = _h;
-    dst->_rgb = _rgb;
-    dst->_alpha = _alpha;
+    BaseBitmap* copy = Alloc();
+    if (!copy)
+    {
+      dst->FreeChannels();
+      return false;
+    }
+    copy->_w = channel->_w;
+    copy->_h = channel->_h;
+    copy->_components = channel->_components;
+    copy->_pixels = channel->_pixels;
+    copy->_straight = channel->_straight;
+    dst->_channels.push_back(copy);
   }
+  dst->_internal = _internal;
   return true;
 }

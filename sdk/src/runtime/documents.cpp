@@ -276,6 +276,16 @@ void SetActiveDocument(BaseDocument* doc)
   g_active = doc;
 }
 
+namespace hostrt
+{
+BaseDocument* SwapActiveDocument(BaseDocument* doc)
+{
+  BaseDocument* previous = g_active;
+  g_active = doc;
+  return previous;
+}
+}  // namespace hostrt
+
 void EventAdd(EVENT)
 {
   ++g_events;

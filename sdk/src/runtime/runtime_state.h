@@ -3,10 +3,15 @@
 
 #include "host_plugins.h"
 
+class BaseDocument;
+
 namespace hostrt
 {
 void SetCurrentModule(LoadedModule* module);
 void DropRegistrationsOf(LoadedModule* module);
+// Makes doc the active document without handing it to the host; answers the one active before. The scene
+// reader loads into the document it builds, so nodes made while loading find that document.
+BaseDocument* SwapActiveDocument(BaseDocument* doc);
 // Frees every document of the host; runs before modules close, since node data lives in them.
 void FreeAllDocuments();
 }  // namespace hostrt

@@ -8,6 +8,7 @@
 #include "c4d_priority.h"
 #include "c4d_shader.h"
 #include "host_documents.h"
+#include "runtime_state.h"
 #include "host_draw.h"
 #include "node_access.h"
 
@@ -91,12 +92,15 @@ public:
     if (!root.is_object())
       Fail("scene", "expected a JSON object");
     _doc = BaseDocument::Alloc();
+    BaseDocument* previous = hostrt::SwapActiveDocument(_doc);
     try
     {
       ReadDocument(root);
+      hostrt::SwapActiveDocument(previous);
     }
     catch (...)
     {
+      hostrt::SwapActiveDocument(previous);
       BaseDocument::Free(_doc);
       throw;
     }

@@ -14,8 +14,11 @@ T FromFloat(Float32 v, Float32 scale)
 }
 }  // namespace
 
-VPBuffer::VPBuffer(Int32 width, Int32 height)
-  : _w(std::max(width, 0)), _h(std::max(height, 0)), _pixels(new Float32[size_t(_w) * size_t(_h) * 4]())
+VPBuffer::VPBuffer(Int32 width, Int32 height, Int32 bitdepth)
+  : _w(std::max(width, 0)),
+    _h(std::max(height, 0)),
+    _depth(bitdepth == 8 || bitdepth == 16 ? bitdepth : 32),
+    _pixels(new Float32[size_t(_w) * size_t(_h) * 4]())
 {
 }
 
@@ -25,7 +28,7 @@ Int32 VPBuffer::GetInfo(VPGETINFO type) const
   {
     case VPGETINFO::XRESOLUTION: return _w;
     case VPGETINFO::YRESOLUTION: return _h;
-    case VPGETINFO::BITDEPTH: return 32;
+    case VPGETINFO::BITDEPTH: return _depth;
     case VPGETINFO::CPP: return 4;
   }
   return 0;
@@ -60,17 +63,25 @@ Bool VPBuffer::SetLine(Int32 x, Int32 y, Int32 cnt, const void* data, Int32 bitd
   const Int n = Int(cnt) * 4;
   switch (bitdepth)
   {
-    case 32: std::memcpy(dst, data, size_t(n) * sizeof(Float32)); return true;
+    case 32: std::memcpy(dst, data, size_t(n) * sizeof(Float32)); break;
     case 16:
       for (Int i = 0; i < n; ++i)
         dst[i] = Float32(static_cast<const UInt16*>(data)[i]) / 65535.0f;
-      return true;
+      break;
     case 8:
       for (Int i = 0; i < n; ++i)
         dst[i] = Float32(static_cast<const UChar*>(data)[i]) / 255.0f;
-      return true;
+      break;
     default: return false;
   }
+  // A buffer of 8 or 16 bits holds only the steps of its depth
+  if (_depth != 32)
+  {
+    const Float32 steps = _depth == 8 ? 255.0f : 65535.0f;
+    for (Int i = 0; i < n; ++i)
+      dst[i] = Float32(std::lround(std::clamp(dst[i], 0.0f, 1.0f) * steps)) / steps;
+  }
+  return true;
 }
 
 Render::Render() : _state(std::make_unique<hostrt::RenderState>()) {}

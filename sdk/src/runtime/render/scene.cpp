@@ -86,6 +86,7 @@ RenderScene BuildRenderScene(BaseDocument* doc, BaseDraw* view)
           scene.sky.present = true;
           scene.sky.zenith = VectorOr(bc, SKY_COLOR, scene.sky.zenith);
           scene.sky.horizon = VectorOr(bc, SKY_HORIZON_COLOR, scene.sky.horizon);
+          scene.ambient = bc.GetFloat(SKY_AMBIENT, scene.ambient);
         }
         break;
       case Olight:

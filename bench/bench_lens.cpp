@@ -1,0 +1,106 @@
+// Nanoseconds per camera ray of the custom lens, for each projection, against the same direction computed
+// by the bare projection formula on its own. One thread.
+#include <benchmark/benchmark.h>
+
+#include "lens.h"
+#include "projection.h"
+
+namespace
+{
+constexpr Int32 kWidth = 4096;
+constexpr Int32 kHeight = 2048;
+
+LensState MakeLens(LensProjection projection, bool stereo)
+{
+  LensState lens;
+  lens.active = true;
+  lens.projection = projection;
+  lens.area.start = Vector(0, 0, 0);
+  lens.area.end = Vector(kWidth - 1, kHeight - 1, 0);
+  lens.area.Update();
+  lens.eye.rect = lens.area;
+  lens.face.rect = lens.area;
+  lens.face.face = PANTOR360CAM_FACE_FRONT;
+  lens.pixelSize = Vector(double(1.0f / float(kWidth)), double(1.0f / float(kHeight)), 0);
+  lens.edgeMargin = 10;
+  lens.fov = projection == LensProjection::Fisheye ? PI : PI2;
+  lens.rangeStart = 0.0;
+  lens.rangeEnd = 1.0;
+  lens.cylinderHeight = 100.0;
+  lens.camera = MatrixMove(Vector(10, 150, -20)) * HPBToMatrix(Vector(0.3, 0.1, 0));
+  if (stereo)
+  {
+    // Right eye, mode 2, converging at 1000 units: the toe-in path on every ray.
+    lens.stereo = true;
+    lens.eyeSeparation = 6.5;
+    lens.zeroParallax = 1000.0;
+    lens.stereoOffsetMode = 2;
+    ImageArea eye;
+    eye.m = lens.camera * MatrixMove(Vector(3.25, 0, 0));
+    eye.name = String("1");
+    eye.face = 1;
+    lens.eye.face = 1;
+    lens.eyeFrame = PrepareEyeFrame(lens.camera, eye);
+  }
+  return lens;
+}
+
+// The lens: pixel -> world ray, as the render effect's CreateRay does it.
+void BM_LensRay(benchmark::State& state, LensProjection projection, bool stereo)
+{
+  const LensState lens = MakeLens(projection, stereo);
+  Int32 x = 0, y = 0;
+  for (auto _ : state)
+  {
+    LensRay ray;
+    ComputeLensRay(lens, Float(x), Float(y), ray);
+    benchmark::DoNotOptimize(ray);
+    if (++x == kWidth)
+    {
+      x = 0;
+      y = (y + 1) % kHeight;
+    }
+  }
+}
+
+// The bare formula for the same pixel: (u, v) -> direction, turned into world axes.
+void BM_BareFormula(benchmark::State& state, LensProjection projection)
+{
+  const Matrix camera = MakeLens(projection, false).camera;
+  const Matrix turn = MatrixRotX(PI05);
+  Int32 x = 0, y = 0;
+  for (auto _ : state)
+  {
+    const Vector uv(Float(x) / (kWidth - 1), Float(y) / (kHeight - 1), 0);
+    Vector d;
+    switch (projection)
+    {
+      case LensProjection::Fisheye: d = FisheyeUVToDirection(uv, PI, true); break;
+      case LensProjection::Panorama: d = turn * EquirectUVToDirection(uv); break;
+      case LensProjection::Cylindrical: d = turn * EquirectUVToDirection(Vector(uv.x, 0.5, 0)); break;
+      case LensProjection::Cubemap: d = turn * Vector(2 * uv.x - 1, -1, 1 - 2 * uv.y).GetNormalized(); break;
+      case LensProjection::None: break;
+    }
+    const Vector dir = camera.TransformVector(d);
+    benchmark::DoNotOptimize(dir);
+    if (++x == kWidth)
+    {
+      x = 0;
+      y = (y + 1) % kHeight;
+    }
+  }
+}
+}  // namespace
+
+BENCHMARK_CAPTURE(BM_BareFormula, fisheye, LensProjection::Fisheye);
+BENCHMARK_CAPTURE(BM_LensRay, fisheye_mono, LensProjection::Fisheye, false);
+BENCHMARK_CAPTURE(BM_LensRay, fisheye_stereo_toein, LensProjection::Fisheye, true);
+BENCHMARK_CAPTURE(BM_BareFormula, panorama, LensProjection::Panorama);
+BENCHMARK_CAPTURE(BM_LensRay, panorama_mono, LensProjection::Panorama, false);
+BENCHMARK_CAPTURE(BM_LensRay, panorama_stereo_toein, LensProjection::Panorama, true);
+BENCHMARK_CAPTURE(BM_BareFormula, cylindrical, LensProjection::Cylindrical);
+BENCHMARK_CAPTURE(BM_LensRay, cylindrical_mono, LensProjection::Cylindrical, false);
+BENCHMARK_CAPTURE(BM_LensRay, cylindrical_stereo_toein, LensProjection::Cylindrical, true);
+BENCHMARK_CAPTURE(BM_BareFormula, cubemap, LensProjection::Cubemap);
+BENCHMARK_CAPTURE(BM_LensRay, cubemap_mono, LensProjection::Cubemap, false);
+BENCHMARK_CAPTURE(BM_LensRay, cubemap_stereo_toein, LensProjection::Cubemap, true);

@@ -1,0 +1,393 @@
+// pantorhost render: render a scene file or a demo through the plug-ins into image files; and
+// pantorhost demo-scenes: write the demo presets as scene files.
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "commands.h"
+#include "demo_scene.h"
+#include "host_console.h"
+#include "host_documents.h"
+#include "host_plugins.h"
+#include "host_render.h"
+
+namespace pantorhost
+{
+namespace
+{
+// A failure with a one-line reason on standard error.
+int Stop(int code, const std::string& reason)
+{
+  std::fprintf(stderr, "pantorhost: %s\n", reason.c_str());
+  hostrt::UnloadAll();
+  return code;
+}
+
+bool ParseInt(const std::string& s, long long* out)
+{
+  if (s.empty())
+    return false;
+  size_t used = 0;
+  try
+  {
+    *out = std::stoll(s, &used);
+  }
+  catch (const std::exception&)
+  {
+    return false;
+  }
+  return used == s.size();
+}
+
+bool ParseFloat(const std::string& s, double* out)
+{
+  if (s.empty())
+    return false;
+  size_t used = 0;
+  try
+  {
+    *out = std::stod(s, &used);
+  }
+  catch (const std::exception&)
+  {
+    return false;
+  }
+  return used == s.size() && std::isfinite(*out);
+}
+
+// "WxH" with two positive whole numbers.
+bool ParseSize(const std::string& s, Int32* w, Int32* h)
+{
+  const size_t x = s.find('x');
+  long long a = 0, b = 0;
+  if (x == std::string::npos || !ParseInt(s.substr(0, x), &a) || !ParseInt(s.substr(x + 1), &b))
+    return false;
+  if (a <= 0 || b <= 0 || a > 65536 || b > 65536)
+    return false;
+  *w = Int32(a);
+  *h = Int32(b);
+  return true;
+}
+
+// "A:B" with A <= B, or a single frame "A".
+bool ParseFrames(const std::string& s, Int32* first, Int32* last)
+{
+  const size_t colon = s.find(':');
+  long long a = 0, b = 0;
+  if (colon == std::string::npos)
+  {
+    if (!ParseInt(s, &a))
+      return false;
+    b = a;
+  }
+  else if (!ParseInt(s.substr(0, colon), &a) || !ParseInt(s.substr(colon + 1), &b))
+    return false;
+  if (a < 0 || b < a || b > 1000000)
+    return false;
+  *first = Int32(a);
+  *last = Int32(b);
+  return true;
+}
+
+// One --set: NODE.ID=VALUE.
+struct Assignment
+{
+  std::string node;
+  Int32 id = 0;
+  GeData value;
+  bool wholeNumber = false;  // VALUE was written as a whole number (may become a Float)
+};
+
+bool ParseAssignment(const std::string& text, Assignment* a, std::string* why)
+{
+  const size_t dot = text.find('.'), eq = text.find('=');
+  if (dot == std::string::npos || eq == std::string::npos || dot > eq)
+  {
+    *why = "--set " + text + ": expected NODE.ID=VALUE";
+    return false;
+  }
+  a->node = text.substr(0, dot);
+  if (a->node != "tag" && a->node != "effect" && a->node != "render" && a->node != "camera")
+  {
+    *why = "--set " + text + ": unknown node \"" + a->node + "\" (tag, effect, render or camera)";
+    return false;
+  }
+  long long id = 0;
+  if (!ParseInt(text.substr(dot + 1, eq - dot - 1), &id) || id <= 0 || id > 0x7fffffff)
+  {
+    *why = "--set " + text + ": the parameter ID must be a positive whole number";
+    return false;
+  }
+  a->id = Int32(id);
+  const std::string v = text.substr(eq + 1);
+  long long i = 0;
+  double f = 0.0;
+  if (v == "true" || v == "false")
+    a->value = GeData(Bool(v == "true"));
+  else if (ParseInt(v, &i) && i >= -2147483648LL && i <= 2147483647LL)
+  {
+    a->value = GeData(Int32(i));
+    a->wholeNumber = true;
+  }
+  else if (ParseFloat(v, &f))
+    a->value = GeData(Float(f));
+  else
+  {
+    // x,y,z
+    double c[3];
+    size_t start = 0;
+    int n = 0;
+    for (; n < 3; ++n)
+    {
+      const size_t end = n < 2 ? v.find(',', start) : v.size();
+      if (end == std::string::npos || !ParseFloat(v.substr(start, end - start), &c[n]))
+        break;
+      start = end + 1;
+    }
+    if (n != 3)
+    {
+      *why = "--set " + text + ": the value must be a whole number, a number, true, false or x,y,z";
+      return false;
+    }
+    a->value = GeData(Vector(c[0], c[1], c[2]));
+  }
+  return true;
+}
+
+// Objects of a tree, depth first.
+void ForEachObject(BaseObject* op, const std::function<void(BaseObject*)>& f)
+{
+  for (; op; op = op->GetNext())
+  {
+    f(op);
+    ForEachObject(op->GetDown(), f);
+  }
+}
+
+BaseList2D* FindNode(BaseDocument* doc, const std::string& node)
+{
+  if (node == "render")
+    return doc->GetActiveRenderData();
+  if (node == "effect")
+  {
+    RenderData* rd = doc->GetActiveRenderData();
+    for (BaseVideoPost* vp = rd ? rd->GetFirstVideoPost() : nullptr; vp; vp = vp->GetNext())
+      if (vp->GetType() == kPantorEffectId)
+        return vp;
+    return nullptr;
+  }
+  BaseList2D* found = nullptr;
+  if (node == "camera")
+  {
+    // The render camera: the render view's, else the first camera of the tree.
+    if (BaseObject* cam = doc->GetRenderBaseDraw()->GetSceneCamera(doc))
+      return cam;
+    ForEachObject(doc->GetFirstObject(), [&](BaseObject* op) {
+      if (!found && op->GetType() == Ocamera)
+        found = op;
+    });
+    return found;
+  }
+  ForEachObject(doc->GetFirstObject(), [&](BaseObject* op) {
+    for (BaseTag* t = op->GetFirstTag(); t && !found; t = t->GetNext())
+      if (t->GetType() == kPantorTagId)
+        found = t;
+  });
+  return found;
+}
+
+// Writes the value through the parameter interface, as the attribute view would, so that the node
+// reacts; a whole number goes in as a Float where the node holds a Float.
+bool Apply(BaseDocument* doc, const Assignment& a, std::string* why)
+{
+  BaseList2D* node = FindNode(doc, a.node);
+  if (!node)
+  {
+    *why = "--set " + a.node + "." + std::to_string(a.id) + ": the scene has no " + a.node +
+           (a.node == "tag" ? " of type " + std::to_string(kPantorTagId)
+            : a.node == "effect" ? " of type " + std::to_string(kPantorEffectId) : std::string());
+    return false;
+  }
+  GeData value = a.value;
+  GeData current;
+  if (a.wholeNumber && node->GetParameter(DescID(a.id), current, DESCFLAGS_GET::NONE) && current.GetType() == DA_REAL)
+    value = GeData(Float(a.value.GetInt32()));
+  if (!node->SetParameter(DescID(a.id), value, DESCFLAGS_SET::USERINTERACTION))
+  {
+    *why = "--set " + a.node + "." + std::to_string(a.id) + ": the " + a.node + " refused the value";
+    return false;
+  }
+  return true;
+}
+
+// The progress of a render on standard error: a bar redrawn in place on a terminal, else a line at
+// every quarter.
+class Progress
+{
+public:
+  explicit Progress(const std::string& label) : _label(label), _tty(::isatty(2) != 0) {}
+
+  void Update(double share)
+  {
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (_tty)
+    {
+      const int percent = int(share * 100.0);
+      if (percent == _shown)
+        return;
+      _shown = percent;
+      constexpr int kWidth = 30;
+      const int filled = int(share * kWidth + 0.5);
+      std::fprintf(stderr, "\r%s [%s%s] %3d%%", _label.c_str(), std::string(size_t(filled), '#').c_str(),
+                   std::string(size_t(kWidth - filled), '.').c_str(), percent);
+      std::fflush(stderr);
+    }
+    else
+    {
+      const int quarter = int(share * 4.0);
+      if (quarter <= _shown)
+        return;
+      _shown = quarter;
+      std::fprintf(stderr, "%s: %d%%\n", _label.c_str(), quarter * 25);
+    }
+  }
+
+  void Finish()
+  {
+    if (_tty && _shown >= 0)
+      std::fprintf(stderr, "\n");
+  }
+
+private:
+  std::string _label;
+  bool _tty;
+  int _shown = _tty ? -1 : 0;
+  std::mutex _mutex;
+};
+
+bool EndsWith(const std::string& s, const std::string& suffix)
+{
+  if (s.size() < suffix.size())
+    return false;
+  std::string tail = s.substr(s.size() - suffix.size());
+  for (char& c : tail)
+    c = char(std::tolower(static_cast<unsigned char>(c)));
+  return tail == suffix;
+}
+}  // namespace
+
+int RunRender(const PluginOptions& plugins, const RenderOptions& options)
+{
+  // Usage first, before anything is loaded.
+  if (options.scene.empty() == options.demo.empty())
+    return Stop(kExitUsage, "render needs a scene file or --demo NAME, not both");
+  const DemoPreset* preset = nullptr;
+  if (!options.demo.empty() && !(preset = FindDemoPreset(options.demo)))
+    return Stop(kExitUsage, "unknown demo \"" + options.demo + "\" (" + DemoPresetNames() + ")");
+  if (!EndsWith(options.output, ".png") && !EndsWith(options.output, ".exr"))
+    return Stop(kExitUsage, "the output must be a .png or .exr file: " + options.output);
+  Int32 width = 0, height = 0;
+  if (!options.size.empty() && !ParseSize(options.size, &width, &height))
+    return Stop(kExitUsage, "--size " + options.size + ": expected WxH, e.g. 1024x512");
+  Int32 first = 0, last = 0;
+  if (!options.frames.empty() && !ParseFrames(options.frames, &first, &last))
+    return Stop(kExitUsage, "--frames " + options.frames + ": expected A:B with 0 <= A <= B");
+  if (options.threads < 0)
+    return Stop(kExitUsage, "--threads must be 0 (all cores) or more");
+  std::vector<Assignment> sets;
+  for (const std::string& text : options.sets)
+  {
+    Assignment a;
+    std::string why;
+    if (!ParseAssignment(text, &a, &why))
+      return Stop(kExitUsage, why);
+    sets.push_back(a);
+  }
+
+  hostrt::SetConsoleEcho(false);
+  std::string error;
+  if (!LoadPlugins(plugins, &error))
+    return Stop(kExitFailure, error);
+  hostrt::ResetDocuments(true);
+  BaseDocument* doc = nullptr;
+  if (preset)
+    doc = BuildDemoDocument(*preset, &error);
+  else if ((doc = hostrt::LoadSceneFile(options.scene, &error)))
+    SetActiveDocument(doc);
+  if (!doc)
+    return Stop(kExitFailure, error);
+
+  RenderData* rd = doc->GetActiveRenderData();
+  if (width > 0 && rd)
+  {
+    rd->SetParameter(DescID(RDATA_XRES), GeData(Float(width)), DESCFLAGS_SET::USERINTERACTION);
+    rd->SetParameter(DescID(RDATA_YRES), GeData(Float(height)), DESCFLAGS_SET::USERINTERACTION);
+  }
+  for (const Assignment& a : sets)
+    if (!Apply(doc, a, &error))
+      return Stop(kExitFailure, error);
+  if (options.frames.empty())
+    first = last = doc->GetTime().GetFrame(Float(doc->GetFps()));
+
+  const std::filesystem::path parent = std::filesystem::path(options.output).parent_path();
+  std::error_code ec;
+  if (!parent.empty())
+    std::filesystem::create_directories(parent, ec);
+
+  hostrt::RenderJob job;
+  job.doc = doc;
+  job.kind = options.editor ? hostrt::RenderKind::Editor : hostrt::RenderKind::PictureViewer;
+  job.view = options.editor ? doc->GetActiveBaseDraw() : doc->GetRenderBaseDraw();
+  job.firstFrame = first;
+  job.lastFrame = last;
+  job.output = options.output;
+  job.threads = options.threads;
+  hostrt::ClearConsole();
+  Progress progress(std::string("rendering ") + std::filesystem::path(options.output).filename().string());
+  job.progress = [&progress](double share) { progress.Update(share); };
+  const hostrt::RenderResult result = hostrt::RenderDocument(job);
+  progress.Finish();
+
+  // What the plug-ins said during the render goes to standard error, out of the way of the file names.
+  for (const std::string& line : hostrt::ConsoleLines())
+    std::fprintf(stderr, "%s\n", line.c_str());
+  if (!result.ok)
+    return Stop(kExitFailure, result.error.empty() ? "the render failed" : result.error);
+  for (const std::string& file : result.written)
+    std::printf("%s\n", file.c_str());
+  std::fflush(stdout);
+  hostrt::UnloadAll();
+  return kExitOk;
+}
+
+int RunDemoScenes(const PluginOptions& plugins, const std::string& folder)
+{
+  hostrt::SetConsoleEcho(false);
+  std::string error;
+  if (!LoadPlugins(plugins, &error))
+    return Stop(kExitFailure, error);
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  for (const DemoPreset& preset : DemoPresets())
+  {
+    if (!preset.tagged)
+      continue;
+    hostrt::ResetDocuments(true);
+    BaseDocument* doc = BuildDemoDocument(preset, &error);
+    if (!doc)
+      return Stop(kExitFailure, error);
+    const std::string path = (std::filesystem::path(folder) / (preset.title + ".json")).string();
+    if (!hostrt::SaveSceneFile(doc, path, &error))
+      return Stop(kExitFailure, error);
+    std::printf("%s\n", path.c_str());
+  }
+  std::fflush(stdout);
+  hostrt::UnloadAll();
+  return kExitOk;
+}
+}  // namespace pantorhost

@@ -1,0 +1,90 @@
+// The per-pixel path allocates nothing: every heap allocation of this test binary is counted while the
+// lens runs over whole images of every projection, mono and stereo.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "lens.h"
+
+namespace
+{
+std::atomic<bool> g_counting{false};
+std::atomic<long> g_allocations{0};
+}  // namespace
+
+void* operator new(std::size_t size)
+{
+  if (g_counting.load(std::memory_order_relaxed))
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1))
+    return p;
+  throw std::bad_alloc();
+}
+
+void operator delete(void* p) noexcept
+{
+  std::free(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept
+{
+  std::free(p);
+}
+
+namespace
+{
+LensState Lens(LensProjection projection, bool stereo)
+{
+  LensState lens;
+  lens.active = true;
+  lens.projection = projection;
+  lens.area.end = Vector(63, 31, 0);
+  lens.area.Update();
+  lens.eye.rect = lens.area;
+  lens.face.rect = lens.area;
+  lens.face.face = PANTOR360CAM_FACE_LEFT;
+  lens.pixelSize = Vector(1.0 / 64, 1.0 / 32, 0);
+  lens.edgeMargin = 10;
+  lens.fov = PI;
+  lens.rangeEnd = 1.0;
+  lens.stereoShift = 4;
+  lens.cylinderHeight = 100;
+  if (stereo)
+  {
+    lens.stereo = true;
+    lens.eyeSeparation = 6.5;
+    lens.zeroParallax = 1000;
+    lens.stereoOffsetMode = 1;
+    ImageArea eye;
+    eye.m = MatrixMove(Vector(-3.25, 0, 0));
+    eye.name = String("0");
+    lens.eyeFrame = PrepareEyeFrame(Matrix(), eye);
+  }
+  return lens;
+}
+
+TEST(LensAllocation, RaysAndMasksAllocateNothing)
+{
+  const LensProjection projections[] = {LensProjection::Fisheye, LensProjection::Panorama,
+                                        LensProjection::Cylindrical, LensProjection::Cubemap};
+  for (LensProjection projection : projections)
+    for (bool stereo : {false, true})
+    {
+      const LensState lens = Lens(projection, stereo);
+      g_allocations.store(0);
+      g_counting.store(true);
+      double sum = 0;
+      for (Int32 y = -2; y < 34; ++y)
+        for (Int32 x = -2; x < 66; ++x)
+        {
+          LensRay ray;
+          ComputeLensRay(lens, x + 0.5, y + 0.5, ray);
+          sum += ray.direction.x + (IsMaskedPixel(lens, x, y) ? 1 : 0);
+        }
+      g_counting.store(false);
+      EXPECT_EQ(g_allocations.load(), 0) << int(projection) << " stereo " << stereo << " " << sum;
+    }
+}
+}  // namespace
