@@ -21,6 +21,9 @@ enum : Int32
   TAG_CYLINDRICAL_HEIGHT = 1019,  // Float
   TAG_CYLINDRICAL_RADIUS = 1020,  // Float
   TAG_FULLDOME = 1028,            // Int32, 1 for a dome master
+  TAG_PROTECT_CAMERA = 1003,      // Bool
+  TAG_STEREO_OFFSET_MODE = 1029,  // Int32
+  TAG_DIRECTION_PAD = 1053,       // Vector, the XY pad position
 };
 
 constexpr Float kEyeHeight = 150.0;
@@ -155,38 +158,58 @@ void BuildWorld(BaseDocument* doc)
   }
 }
 
-// The preset's values, written straight into the tag's container, and the camera's turn.
+// The preset's values, written straight into the tag's container, and its changes to the camera: the
+// values the camera-preset commands write.
 void ApplyPreset(const std::string& name, BaseContainer& tag, BaseObject* camera)
 {
+  auto* cam = static_cast<CameraObject*>(camera);
+  const Vector domePad(0.5, 0.5, 1.0);
   if (name == "fulldome")
   {
     tag.SetInt32(TAG_PROJECTION, 1);
-    tag.SetFloat(TAG_FISHEYE_FOV, PI);
     tag.SetInt32(TAG_FULLDOME, 1);
+    tag.SetInt32(TAG_STEREO_OFFSET_MODE, 2);
+    tag.SetVector(TAG_DIRECTION_PAD, domePad);
+    tag.SetBool(TAG_PROTECT_CAMERA, true);
     camera->SetRelRot(Vector(0.0, PI05, 0.0));  // looks straight up
+    cam->SetFocus(8.0);
   }
   else if (name == "fisheye")
   {
     tag.SetInt32(TAG_PROJECTION, 1);
-    tag.SetFloat(TAG_FISHEYE_FOV, PI);
+    tag.SetInt32(TAG_FULLDOME, 0);
+    tag.SetInt32(TAG_STEREO_OFFSET_MODE, 3);
+    tag.SetVector(TAG_DIRECTION_PAD, domePad);
+    cam->SetFocus(8.0);
   }
   else if (name == "littleplanet")
   {
+    tag.SetFloat(TAG_FISHEYE_FOV, 5.497786998748779);  // 7 pi / 4 in single precision
     tag.SetInt32(TAG_PROJECTION, 1);
-    tag.SetFloat(TAG_FISHEYE_FOV, 5.236);  // 300 degrees
+    tag.SetInt32(TAG_FULLDOME, 0);
+    tag.SetInt32(TAG_STEREO_OFFSET_MODE, 3);
+    tag.SetVector(TAG_DIRECTION_PAD, domePad);
+    if (camera->GetRelPos() == Vector(0.0, 0.0, 0.0))
+      camera->SetRelPos(Vector(0.0, 200.0, 0.0));
     camera->SetRelRot(Vector(0.0, -PI05, 0.0));  // looks straight down
+    cam->SetFocus(8.0);
   }
   else if (name == "panorama")
+  {
     tag.SetInt32(TAG_PROJECTION, 0);
+    tag.SetInt32(TAG_STEREO_OFFSET_MODE, 2);
+  }
   else if (name == "cylindrical")
   {
     tag.SetInt32(TAG_PROJECTION, 2);
-    tag.SetFloat(TAG_CYLINDRICAL_FOV, PI2);
-    tag.SetFloat(TAG_CYLINDRICAL_HEIGHT, 100.0);
-    tag.SetFloat(TAG_CYLINDRICAL_RADIUS, 100.0);
+    tag.SetInt32(TAG_STEREO_OFFSET_MODE, 2);
   }
   else if (name == "cubemap")
+  {
     tag.SetInt32(TAG_PROJECTION, 3);
+    tag.SetInt32(TAG_STEREO_OFFSET_MODE, 2);
+    cam->SetFocus(18.0);
+  }
 }
 }  // namespace
 
