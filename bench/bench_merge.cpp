@@ -98,6 +98,8 @@ void RunMemcpy(benchmark::State& state, Int32 w, Int32 h)
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
+  RatioReporter() : ConsoleReporter(OO_Tabular) {}
+
   void ReportRuns(const std::vector<Run>& runs) override
   {
     for (const Run& run : runs)

@@ -101,6 +101,7 @@ struct Assignment
   Int32 id = 0;
   GeData value;
   bool wholeNumber = false;  // VALUE was written as a whole number (may become a Float)
+  bool text = false;         // VALUE was written in double quotes (may become a Filename)
 };
 
 bool ParseAssignment(const std::string& text, Assignment* a, std::string* why)
@@ -127,7 +128,12 @@ bool ParseAssignment(const std::string& text, Assignment* a, std::string* why)
   const std::string v = text.substr(eq + 1);
   long long i = 0;
   double f = 0.0;
-  if (v == "true" || v == "false")
+  if (v.size() >= 2 && v.front() == '"' && v.back() == '"')
+  {
+    a->value = GeData(String(v.substr(1, v.size() - 2)));
+    a->text = true;
+  }
+  else if (v == "true" || v == "false")
     a->value = GeData(Bool(v == "true"));
   else if (ParseInt(v, &i) && i >= -2147483648LL && i <= 2147483647LL)
   {
@@ -151,7 +157,7 @@ bool ParseAssignment(const std::string& text, Assignment* a, std::string* why)
     }
     if (n != 3)
     {
-      *why = "--set " + text + ": the value must be a whole number, a number, true, false or x,y,z";
+      *why = "--set " + text + ": the value must be a whole number, a number, true, false, x,y,z or \"text\"";
       return false;
     }
     a->value = GeData(Vector(c[0], c[1], c[2]));
@@ -202,7 +208,8 @@ BaseList2D* FindNode(BaseDocument* doc, const std::string& node)
 }
 
 // Writes the value through the parameter interface, as the attribute view would, so that the node
-// reacts; a whole number goes in as a Float where the node holds a Float.
+// reacts; a whole number goes in as a Float where the node holds a Float, a text as a Filename where the
+// node holds a Filename.
 bool Apply(BaseDocument* doc, const Assignment& a, std::string* why)
 {
   BaseList2D* node = FindNode(doc, a.node);
@@ -217,6 +224,8 @@ bool Apply(BaseDocument* doc, const Assignment& a, std::string* why)
   GeData current;
   if (a.wholeNumber && node->GetParameter(DescID(a.id), current, DESCFLAGS_GET::NONE) && current.GetType() == DA_REAL)
     value = GeData(Float(a.value.GetInt32()));
+  if (a.text && node->GetParameter(DescID(a.id), current, DESCFLAGS_GET::NONE) && current.GetType() == DA_FILENAME)
+    value = GeData(Filename(a.value.GetString()));
   if (!node->SetParameter(DescID(a.id), value, DESCFLAGS_SET::USERINTERACTION))
   {
     *why = "--set " + a.node + "." + std::to_string(a.id) + ": the " + a.node + " refused the value";

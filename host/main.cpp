@@ -39,7 +39,7 @@ int main(int argc, char** argv)
   renderCmd->add_flag("--editor", render.editor, "Render as into the viewport instead of the picture viewer");
   renderCmd->add_option("--set", render.sets,
                         "NODE.ID=VALUE (repeatable): NODE tag, effect, render or camera; VALUE a whole number, "
-                        "number, true, false or x,y,z");
+                        "number, true, false, x,y,z or \"text\" (also a file name)");
   renderCmd->add_option("--threads", render.threads, "Render threads (default 0: all cores)");
   renderCmd->add_option("-o,--output", render.output, "Output image; frames of a range are numbered")->required();
 

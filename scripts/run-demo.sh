@@ -6,6 +6,22 @@ cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 ./scripts/build.sh release >/dev/null
 mkdir -p out
+host=./build/release/host/pantorhost
 for preset in fulldome fisheye littleplanet panorama cylindrical cubemap; do
-  ./build/release/host/pantorhost render --demo "$preset" -o "out/$preset.png"
+  "$host" render --demo "$preset" -o "out/$preset.png"
 done
+
+# A dome frame with every overlay: credits, document information, time code, frame number and the built-in logo
+"$host" render --demo fulldome --set effect.1028=true --set effect.1013=true --set effect.1014=true \
+  --set effect.1015=true --set effect.1016=true --set effect.1019=0 -o out/fulldome-overlays.png
+
+# A dome frame under a mask image (600 x 600, scaled to the frame): a half-transparent amber band and a dark
+# skyline in front of the dome's lower edge
+oiiotool --create 600x600 4 \
+  --box:color=0.45,0.25,0.1,0.5:fill=1 0,300,599,420 \
+  --box:color=0.03,0.03,0.06,1:fill=1 0,500,599,599 \
+  --box:color=0.03,0.03,0.06,1:fill=1 30,400,100,599 --box:color=0.03,0.03,0.06,1:fill=1 130,340,180,599 \
+  --box:color=0.03,0.03,0.06,1:fill=1 210,430,300,599 --box:color=0.03,0.03,0.06,1:fill=1 330,370,370,599 \
+  --box:color=0.03,0.03,0.06,1:fill=1 400,450,480,599 --box:color=0.03,0.03,0.06,1:fill=1 510,390,560,599 \
+  -o out/mask.png
+"$host" render --demo fulldome --set effect.1011=1 --set 'effect.1012="out/mask.png"' -o out/fulldome-mask.png

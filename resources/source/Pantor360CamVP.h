@@ -44,6 +44,10 @@ public:
   // Finds the render camera, its tag and the tag's settings; answers the document's render view.
   BaseDraw* FindCameraAndTag(BaseDocument* doc);
 
+  // The merge of a frame's channels into the output image; false leaves it to the host.
+  Bool StereoMergeImages(BaseVideoPost* node, BaseBitmap* dest, const BaseBitmap* const* source, Int32 cnt,
+                         const BaseContainer& settings, COLORSPACETRANSFORMATION transform) override;
+
   // The host may keep the separate channel images of the last frame beside the merged one.
   Bool StereoKeepChannels(BaseVideoPost* node) override { return true; }
 
@@ -52,6 +56,12 @@ public:
 
   // Settings container of the effect's node.
   BaseContainer* Settings() const;
+
+  // Overlays (vp_overlays.cpp). Blends bmp into a rectangle of the render's RGBA buffer, scaled to it; with
+  // keepScaled the scaled copy replaces bmp's content. True when blended.
+  static Bool DrawBitmapToVPBuffer(BaseBitmap* bmp, VPBuffer* buffer, const ImageRect& rect, Bool keepScaled);
+  // Scales bmp into a rectangle of a layer bitmap; false for a rectangle outside the layer or empty.
+  static Bool DrawBitmapToMultipassBitmapLayer(BaseBitmap* bmp, BaseBitmap* layer, const ImageRect& rect);
 
   // --- Render state, written by the set-up and the render phases -------------------------------
   // A render into the editor view is running; set by render notifications, read by the viewport thread too.
@@ -147,4 +157,8 @@ private:
   void CleanUpSequence(BaseDraw* view);
   // Copies what the per-pixel hooks read into `lens` for the current channel.
   void PrepareLens();
+  // Overlays: loads the logo and the mask for a fisheye sequence, which may lower the logo and mask modes;
+  // the overlay pass at the closing of a render pass.
+  void LoadOverlayImages(const BaseContainer& settings);
+  RENDERRESULT DrawOverlayPass(Render* render);
 };

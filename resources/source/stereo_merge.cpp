@@ -51,7 +51,7 @@ PixelRange PixelsWithin(Float lo, Float hi, Int32 n)
   return {Int32(first), Int32(last)};
 }
 
-// A rectangle of the output image as columns and rows, with the channel that fills it.
+// A rectangle of the output image as columns and rows, with the channel that fills it (eye areas: none).
 struct ChannelBlock
 {
   PixelRange columns;
@@ -67,7 +67,6 @@ struct MatrixPair
 };
 
 constexpr Float kLumR = 0.299, kLumG = 0.587, kLumB = 0.114;  // ITU-R BT.601 luma
-constexpr Float kLum[3] = {kLumR, kLumG, kLumB};
 
 // The pairs, with the method and scheme that select them
 constexpr MatrixPair kTrueAnaglyph = {{{kLumR, kLumG, kLumB}, {0, 0, 0}, {0, 0, 0}},
@@ -139,7 +138,8 @@ public:
     for (Int32 e = 0; e < eyes; ++e)
     {
       const ImageRect& eye = s.eyeAreas[e];
-      _eyes[e] = {PixelsWithin(eye.start.x, eye.end.x, width), PixelsWithin(eye.start.y, eye.end.y, height), e};
+      _eyes[e].columns = PixelsWithin(eye.start.x, eye.end.x, width);
+      _eyes[e].rows = PixelsWithin(eye.start.y, eye.end.y, height);
       AddRowCuts(_eyes[e].rows);
       for (Int32 f = 0; f < faces; ++f)
       {

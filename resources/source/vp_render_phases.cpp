@@ -49,6 +49,8 @@ RENDERRESULT Pantor360CamVP::Execute(BaseVideoPost* node, VideoPostStruct* vps)
     case VIDEOPOSTCALL::RENDER:
       if (vps->open)
         StepChannel(vps);
+      else
+        return DrawOverlayPass(vps->render);
       break;
     default:
       break;
@@ -160,9 +162,11 @@ void Pantor360CamVP::SetUpSequence(BaseVideoPost* node, VideoPostStruct* vps, co
     }
   }
 
-  // 8. Overlay images are emptied; the overlay pass loads them for fisheye frames.
+  // 8. Overlay images: emptied, then loaded for fisheye frames (which may lower the logo and mask modes).
   logoBitmap->Init(0, 0, 24);
   maskBitmap->Init(0, 0, 24);
+  if (fisheye)
+    LoadOverlayImages(settings);
 
   // 9. The frame: the whole output image.
   const Float xres = renderSettings.GetFloat(RDATA_XRES);

@@ -66,7 +66,8 @@ public:
   // with alpha gets an internal, straight alpha channel with the file's alpha; the colours are read as stored.
   IMAGERESULT Init(const Filename& name, Int32 frame = -1, Bool* ismovie = nullptr);
   // Makes an empty (black) image of the given size; depth 24 or 32 alike: an alpha channel is added with
-  // AddChannel. Both Inits free the alpha channels the bitmap had before.
+  // AddChannel. 0 x 0 makes the bitmap empty (0 pixels). Both Inits free the alpha channels the bitmap had
+  // before.
   IMAGERESULT Init(Int32 width, Int32 height, Int32 depth = 24);
   // With SAVEBIT::ALPHA the internal alpha channel, when there is one, is saved as the file's alpha.
   IMAGERESULT Save(const Filename& name, Int32 format, SAVEBIT flags = SAVEBIT::NONE) const;

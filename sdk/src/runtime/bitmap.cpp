@@ -107,7 +107,17 @@ IMAGERESULT BaseBitmap::Init(const Filename& name, Int32, Bool* ismovie)
 
 IMAGERESULT BaseBitmap::Init(Int32 width, Int32 height, Int32)
 {
-  if (width <= 0 || height <= 0 || IsChannel())
+  if (IsChannel())
+    return IMAGERESULT::PARAM_ERROR;
+  // 0 x 0 empties the image
+  if (width == 0 && height == 0)
+  {
+    FreeChannels();
+    _w = _h = 0;
+    _pixels.clear();
+    return IMAGERESULT::OK;
+  }
+  if (width <= 0 || height <= 0)
     return IMAGERESULT::PARAM_ERROR;
   FreeChannels();
   _w = width;
