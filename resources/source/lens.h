@@ -4,7 +4,11 @@
 // pixels are requested; the calls below only read it. No allocation, no lock.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+
 #include "image_area.h"
+#include "projection.h"
 #include "stereo_eye.h"
 
 enum class LensProjection : Int32
@@ -59,14 +63,162 @@ struct LensRay
   Vector direction;  // (0, 0, 0): no ray
 };
 
+namespace lens_detail
+{
+// The fulldome and the panorama axes turn by a quarter about X: (x, y, z) -> (x, z, -y), written out as
+// MatrixRotX(pi/2) applied to d, with the cosine the maths library gives for pi/2.
+inline const Float kQuarterCos = std::cos(PI05);
+inline const Float kQuarterSin = std::sin(PI05);
+inline Vector QuarterTurnX(const Vector& d)
+{
+  return Vector(d.x, kQuarterCos * d.y + kQuarterSin * d.z, -kQuarterSin * d.y + kQuarterCos * d.z);
+}
+
+// x from [0, 1] onto [a, b], as MapRange does it for that input range.
+inline Float MapUnit(Float x, Float a, Float b)
+{
+  return x * (b - a) + a;
+}
+
+// An area's flips and turn; most areas have neither.
+inline void ApplyAreaTransform(const ImageArea& area, Vector& uvw)
+{
+  if (area.flipX || area.flipY || area.rotation == 90 || area.rotation == 180 || area.rotation == 270)
+    uvw = area.TransformUV(uvw);
+}
+
+// Camera-space view direction of a cube face at (u, v), before the quarter turn.
+inline Vector CubeFaceVector(Int32 face, Float u, Float v)
+{
+  switch (face)
+  {
+    case PANTOR360CAM_FACE_LEFT: return Vector(-1.0, 1.0 - 2.0 * u, 1.0 - 2.0 * v);
+    case PANTOR360CAM_FACE_RIGHT: return Vector(1.0, 2.0 * u - 1.0, 1.0 - 2.0 * v);
+    case PANTOR360CAM_FACE_DOWN: return Vector(2.0 * u - 1.0, 2.0 * v - 1.0, -1.0);
+    case PANTOR360CAM_FACE_UP: return Vector(2.0 * u - 1.0, 1.0 - 2.0 * v, 1.0);
+    case PANTOR360CAM_FACE_BACK: return Vector(1.0 - 2.0 * u, 1.0, 1.0 - 2.0 * v);
+    case PANTOR360CAM_FACE_FRONT: return Vector(2.0 * u - 1.0, -1.0, 1.0 - 2.0 * v);
+    default: return Vector();
+  }
+}
+}  // namespace lens_detail
+
 // The camera-space unit direction for (u, v, w), or (0, 0, 0) when the sample gets no ray.
 // uvw comes back remapped (stereo shift, the areas' turns and flips, range mappings).
-Vector ComputeRayDirection(const LensState& lens, Vector& uvw);
+inline Vector ComputeRayDirection(const LensState& lens, Vector& uvw)
+{
+  // Samples further than the edge margin outside the area get no ray.
+  const Float mu = lens.edgeMargin * lens.pixelSize.x;
+  const Float mv = lens.edgeMargin * lens.pixelSize.y;
+  if (uvw.x < -mu || uvw.x > 1.0 + mu || uvw.y < -mv || uvw.y > 1.0 + mv)
+    return Vector();
+
+  // Horizontal parallax shift of stereo panoramas, half to each side, wrapping across the seam.
+  if (lens.stereoShift != 0 && lens.stereo)
+  {
+    const Float side = lens.eye.face == 0 ? -0.5 : 0.5;
+    uvw.x += lens.stereoShift * side * lens.pixelSize.x;
+    if (uvw.x < 0.0)
+      uvw.x += 1.0;
+    else if (uvw.x > 1.0)
+      uvw.x -= 1.0;
+  }
+
+  // The face's turn, then the eye's side-by-side mirrors, act inside the current area.
+  lens_detail::ApplyAreaTransform(lens.face, uvw);
+  lens_detail::ApplyAreaTransform(lens.eye, uvw);
+
+  switch (lens.projection)
+  {
+    case LensProjection::Fisheye:
+    {
+      // Equidistant fisheye; the clip gives no ray beyond the circle unless the mask is off.
+      Vector d = FisheyeUVToDirection(uvw, lens.fov, lens.maskMode != 2);
+      if (lens.stereo && lens.fulldome)
+        d = lens_detail::QuarterTurnX(d);
+      return d;
+    }
+    case LensProjection::Panorama:
+      // Equirectangular, optionally limited to the horizontal field of view and the latitudes.
+      if (lens.customRange)
+      {
+        uvw.x = lens_detail::MapUnit(uvw.x, lens.rangeStart, lens.rangeEnd);
+        uvw.y = 1.0 - lens_detail::MapUnit(1.0 - uvw.y, lens.rangeLow, lens.rangeHigh);
+      }
+      return lens_detail::QuarterTurnX(EquirectUVToDirection(uvw));
+    case LensProjection::Cylindrical:
+      // Cylinder: the horizon row of the equirectangular mapping; origins slide along the axis.
+      if (lens.cylinderTurned)
+      {
+        uvw.y = lens_detail::MapUnit(uvw.y, 2.0 * lens.rangeStart, 2.0 * lens.rangeEnd) - 0.5;
+        return lens_detail::QuarterTurnX(EquirectUVToDirection(Vector(0.5, uvw.y, 0.0)));
+      }
+      uvw.x = lens_detail::MapUnit(uvw.x, lens.rangeStart, lens.rangeEnd);
+      return lens_detail::QuarterTurnX(EquirectUVToDirection(Vector(uvw.x, 0.5, 0.0)));
+    case LensProjection::Cubemap:
+      // A 90-degree view through the current cube face.
+      return lens_detail::QuarterTurnX(lens_detail::CubeFaceVector(lens.face.face, uvw.x, uvw.y).GetNormalized());
+    case LensProjection::None:
+      break;
+  }
+  return Vector();
+}
 
 // The world ray for the pixel position (x, y) of the image; false (and the ray untouched) when the
 // lens is inactive.
-Bool ComputeLensRay(const LensState& lens, Float x, Float y, LensRay& ray);
+inline Bool ComputeLensRay(const LensState& lens, Float x, Float y, LensRay& ray)
+{
+  if (!lens.active)
+    return false;
+
+  // Pixel position -> (u, v) across the current area.
+  const ImageRect& a = lens.area;
+  Vector uvw((x - a.start.x) / Float(std::max(a.width - 1, 1)), (y - a.start.y) / Float(std::max(a.height - 1, 1)), 0.0);
+  const Vector d = ComputeRayDirection(lens, uvw);
+  if (d.IsZero())
+  {
+    ray.origin = Vector();
+    ray.direction = Vector();
+    return true;
+  }
+
+  // Cylinder rays start along its axis, the top row at +h/2.
+  Vector offset;
+  if (lens.projection == LensProjection::Cylindrical)
+  {
+    const Float h = lens.cylinderHeight;
+    if (lens.cylinderTurned)
+      offset.x = lens_detail::MapUnit(uvw.x, -h * 0.5, h * 0.5);
+    else
+      offset.y = lens_detail::MapUnit(uvw.y, h * 0.5, -h * 0.5);
+  }
+
+  if (lens.stereo)
+  {
+    // The eye's position follows the ray's direction; the offset stays in world axes.
+    const Float s = lens.stereoFactor ? lens.stereoFactor(lens.stereoContext, d) : 1.0;
+    Vector origin, direction;
+    ComputeEyeRay(lens.eyeFrame, d, lens.stereoOffsetMode, lens.fulldome, lens.zeroParallax, lens.eyeSeparation, s,
+                  origin, direction);
+    ray.origin = origin + offset;
+    ray.direction = direction;
+    return true;
+  }
+  ray.origin = lens.projection == LensProjection::Cylindrical ? lens.camera * offset : lens.camera.off;
+  ray.direction = lens.camera.TransformVector(d);
+  return true;
+}
 
 // Whether the finished pixel at (x, y) is painted black: outside an editor preview's picture area, or
 // outside the fisheye image circle with the circle mask.
-Bool IsMaskedPixel(const LensState& lens, Int32 x, Int32 y);
+inline Bool IsMaskedPixel(const LensState& lens, Int32 x, Int32 y)
+{
+  if (!lens.active)
+    return false;
+  const ImageRect& a = lens.eye.rect;
+  const Float u = (x - a.start.x) / Float(std::max(a.width - 1, 1));
+  const Float v = (y - a.start.y) / Float(std::max(a.height - 1, 1));
+  if (lens.editorPreview && (u < 0.0 || u > 1.0 || v < 0.0 || v > 1.0))
+    return true;
+  return lens.projection == LensProjection::Fisheye && lens.maskMode == 0 && IsOutsideCircle(Vector(u, v, 0.0));
+}

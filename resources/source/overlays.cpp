@@ -51,6 +51,12 @@ Bool FitsInto(const PixelBounds& b, Int32 xres, Int32 yres)
   return b.x1 >= 0 && b.y1 >= 0 && b.x2 < xres && b.y2 < yres && b.Width() > 0 && b.Height() > 0;
 }
 
+// An alpha in [0, 1] as the 8-bit value 0..255 nearest to it.
+Int32 AlphaStep(Float32 a)
+{
+  return Int32(std::clamp(std::lround(a * 255.0f), 0L, 255L));
+}
+
 // Sets the clip map's font to a default font of the host at a size; keeps the font when there is none.
 void UseDefaultFont(GeClipMap& canvas, GE_FONT_DEFAULT kind, Float size)
 {
@@ -137,24 +143,24 @@ OwnedBitmap DrawTextCanvas(const OverlaySettings& s)
   }
   canvas->EndDraw();
 
-  // White text with its coverage (the red value on black) as opacity
+  // White text with its coverage (the red value on black, in 8-bit steps) as opacity: a row at a time, each
+  // pixel read as 8-bit RGB and written back as 8-bit ARGB, whose alpha goes into the internal channel
   BaseBitmap* drawn = canvas->GetBitmap();
   OwnedBitmap text(drawn ? drawn->GetClone() : nullptr);
   if (!text)
     return nullptr;
-  BaseBitmap* alpha = text->GetInternalChannel();
-  if (!alpha)
-    alpha = text->AddChannel(true, false);
-  if (alpha)
+  const Bool hasAlpha = text->GetInternalChannel() || text->AddChannel(true, false);
+  if (hasAlpha)
   {
-    for (Int32 y = 0; y < side; ++y)
-      for (Int32 x = 0; x < side; ++x)
-      {
-        UInt16 r, g, b;
-        text->GetPixel(x, y, &r, &g, &b);
-        text->SetPixel(x, y, 255, 255, 255);
-        text->SetAlphaPixel(alpha, x, y, r);
-      }
+    std::vector<UChar> rgb(size_t(size) * 3);
+    std::vector<UChar> argb(size_t(size) * 4, 255);
+    for (Int32 y = 0; y < size; ++y)
+    {
+      text->GetPixelCnt(0, y, size, rgb.data(), 3, COLORMODE::RGB, PIXELCNT::NONE);
+      for (Int32 x = 0; x < size; ++x)
+        argb[size_t(x) * 4] = rgb[size_t(x) * 3];
+      text->SetPixelCnt(0, y, size, argb.data(), 4, COLORMODE::ARGB, PIXELCNT::NONE);
+    }
   }
   return text;
 }
@@ -272,7 +278,9 @@ Bool BlendBitmapIntoBuffer(BaseBitmap* bmp, VPBuffer* buffer, const ImageRect& r
       scaled->CopyTo(bmp);
   }
 
-  // Source pixels as alpha, red, green, blue; buffer pixels as red, green, blue, alpha
+  // Source pixels as alpha, red, green, blue; buffer pixels as red, green, blue, alpha. The fetched alpha is
+  // the internal channel's; when there is one it counts in its 8-bit steps (0..255, rounded to the nearest),
+  // the values its alpha pixels read
   std::unique_ptr<Float32[]> src(new (std::nothrow) Float32[size_t(w) * 4]);
   std::unique_ptr<Float32[]> dst(new (std::nothrow) Float32[size_t(w) * 4]);
   if (!src || !dst)
@@ -286,13 +294,7 @@ Bool BlendBitmapIntoBuffer(BaseBitmap* bmp, VPBuffer* buffer, const ImageRect& r
     {
       const Float32* s = &src[size_t(i) * 4];
       Float32* d = &dst[size_t(i) * 4];
-      Float32 a = s[0];
-      if (alpha)
-      {
-        UInt16 value = 0;
-        source->GetAlphaPixel(alpha, i, y - b.y1, &value);
-        a = Float32(value) / 255.0f;
-      }
+      const Float32 a = alpha ? Float32(AlphaStep(s[0])) / 255.0f : s[0];
       d[0] = a * s[1] + (1.0f - a) * d[0];
       d[1] = a * s[2] + (1.0f - a) * d[1];
       d[2] = a * s[3] + (1.0f - a) * d[2];

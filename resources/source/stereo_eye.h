@@ -30,6 +30,11 @@ EyeFrame PrepareEyeFrame(const Matrix& cameraMg, const ImageArea& eye);
 Matrix ComputeEyeMatrix(const EyeFrame& frame, const Vector& d, Int32 mode, Bool dome, Float b, Float c, Float s,
                         Vector& convergence, Vector& toeAxis);
 
+// The eye's ray for direction d: the origin and the world direction of ComputeEyeMatrix's result (its origin,
+// and its axes applied to d), computed without building the intermediate matrices.
+void ComputeEyeRay(const EyeFrame& frame, const Vector& d, Int32 mode, Bool dome, Float b, Float c, Float s,
+                   Vector& origin, Vector& direction);
+
 // The same for a camera matrix and an eye record given directly.
 Matrix ComputeEyeMatrix(const Matrix& cameraMg, const ImageArea& eye, const Vector& d, Int32 mode, Bool dome,
                         Float b, Float c, Float s, Vector& convergence, Vector& toeAxis);

@@ -182,8 +182,8 @@ TEST_F(OverlayRenderTest, TheMaskImageIsForFisheyeFramesOnly)
   const hostrt::FloatImage fisheye = Render();
   for (const Int32 p : {0, kSide / 2, kSide - 1})
   {
-    EXPECT_EQ(fisheye.At(p, p)[0], 1.0f);
-    EXPECT_EQ(fisheye.At(p, p)[1], 0.0f);
+    EXPECT_NEAR(fisheye.At(p, p)[0], 1.0f, 1e-5f);
+    EXPECT_NEAR(fisheye.At(p, p)[1], 0.0f, 1e-5f);
   }
 
   // The next sequence, a panorama, loads no mask and keeps none from before

@@ -137,7 +137,7 @@ TEST_F(OverlayTest, BlendFollowsTheFormulaWithAndWithoutAlpha)
   const Float32 under[4][4] = {{0.2f, 0.4f, 0.6f, 0.3f}, {1.0f, 0.0f, 0.5f, 0.9f}, {0.1f, 0.1f, 0.1f, 0.0f},
                                {0.7f, 0.2f, 0.9f, 1.0f}};
   const Float32 src[4][3] = {{0.9f, 0.1f, 0.3f}, {0.0f, 1.0f, 0.25f}, {0.5f, 0.6f, 0.7f}, {0.3f, 0.3f, 0.8f}};
-  const Int32 alphas[4] = {0, 64, 200, 255};
+  const Int32 alphas[4] = {0, 64, 200, 255};  // the last one replaced by 0.3 below
   for (const bool withAlpha : {true, false})
   {
     SCOPED_TRACE(withAlpha);
@@ -157,11 +157,18 @@ TEST_F(OverlayTest, BlendFollowsTheFormulaWithAndWithoutAlpha)
     for (Int32 i = 0; i < 4; ++i)
       std::copy_n(under[i], 4, buffer.Pixel(i + 1, 1));
 
+    // An alpha between two 8-bit steps counts as the step its alpha pixel reads (0.3 reads 77)
+    if (channel)
+    {
+      const Float32 argb[4] = {0.3f, src[3][0], src[3][1], src[3][2]};
+      bmp->SetPixelCnt(3, 0, 1, reinterpret_cast<const UChar*>(argb), sizeof argb, COLORMODE::ARGBf, PIXELCNT::NONE);
+    }
+
     ASSERT_TRUE(BlendBitmapIntoBuffer(bmp.get(), &buffer, Rect(1, 1, 4, 1), false));
     for (Int32 i = 0; i < 4; ++i)
     {
       // Without an alpha channel the fetch's alpha (1) lays the bitmap over the buffer
-      const double a = withAlpha ? alphas[i] / 255.0 : 1.0;
+      const double a = withAlpha ? (i == 3 ? 77 : alphas[i]) / 255.0 : 1.0;
       const Float32* d = buffer.Pixel(i + 1, 1);
       for (int c = 0; c < 3; ++c)
         EXPECT_NEAR(d[c], a * src[i][c] + (1.0 - a) * under[i][c], 1e-6) << "pixel " << i << " component " << c;

@@ -119,3 +119,38 @@ TEST(StereoEye, TurnedCameraMovesTheEyeInItsOwnAxes)
   ExpectNear(r.off, camera * Vector(3.25, 0, 0));
 }
 }  // namespace
+
+namespace
+{
+// The per-ray shortcut gives the eye matrix's origin and direction, for every mode, dome and toe-in case.
+TEST(StereoEye, EyeRayMatchesTheEyeMatrix)
+{
+  const Matrix camera = MatrixMove(Vector(12, -4, 30)) * HPBToMatrix(Vector(0.4, -0.2, 0.1));
+  uint32_t seed = 7;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) / double(1 << 24) * 2.0 - 1.0;
+  };
+  for (int eyeIndex : {0, 1})
+  {
+    ImageArea eye;
+    eye.m = camera * MatrixMove(Vector(eyeIndex == 0 ? -3.25 : 3.25, 0, 0));
+    eye.name = String(std::to_string(eyeIndex));
+    const EyeFrame frame = PrepareEyeFrame(camera, eye);
+    for (Int32 mode : {0, 1, 2, 3})
+      for (Bool dome : {false, true})
+        for (Float b : {0.0, 1000.0})
+          for (int i = 0; i < 20; ++i)
+          {
+            const Vector d = Vector(next(), next(), next()).GetNormalized();
+            const Float s = 0.5 + 0.5 * std::fabs(next());
+            Vector p, a, origin, direction;
+            const Matrix m = ComputeEyeMatrix(frame, d, mode, dome, b, 6.5, s, p, a);
+            ComputeEyeRay(frame, d, mode, dome, b, 6.5, s, origin, direction);
+            SCOPED_TRACE(::testing::Message() << "eye " << eyeIndex << " mode " << mode << " dome " << dome << " b " << b);
+            ExpectNear(origin, m.off, 1e-9);
+            ExpectNear(direction, m.TransformVector(d), 1e-9);
+          }
+  }
+}
+}  // namespace
