@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <new>
 #include <vector>
@@ -168,7 +169,14 @@ OwnedBitmap DrawTextCanvas(const OverlaySettings& s)
 
 Int32 FrameOfTime(const BaseTime& t, Float fps)
 {
-  return Int32(std::floor(t.GetNumerator() * fps) / std::floor(t.GetDenominator()));
+  // Truncated toward zero; no number or one outside the Int32 range gives INT32_MIN, as the processor's own
+  // conversion does
+  const Float frame = std::floor(t.GetNumerator() * fps) / std::floor(t.GetDenominator());
+  constexpr Float lowest = Float(std::numeric_limits<Int32>::min()) - 1.0;
+  constexpr Float highest = Float(std::numeric_limits<Int32>::max()) + 1.0;
+  if (!(frame > lowest && frame < highest))
+    return std::numeric_limits<Int32>::min();
+  return Int32(frame);
 }
 
 std::string DocumentInfoText(const OverlaySettings& s, const std::string& date)

@@ -179,7 +179,8 @@ struct RenderJob
   Int32 threads = 0;                        // render threads (0: all cores)
 
   bool recordRays = false;                  // keep every pixel's ray of the last frame
-  bool keepFrames = false;                  // keep every frame's image in the result
+  bool keepFrames = false;
+  bool keepChannels = false;                // keep the last frame's channel images when an effect allows it                  // keep every frame's image in the result
   // Called with the share done (0..1), from the render threads one call at a time, rising.
   std::function<void(double)> progress;
 };

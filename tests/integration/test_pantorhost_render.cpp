@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -130,6 +132,27 @@ TEST_F(PantorhostRenderTest, FramesSetsAndEditorRenders)
   const HostRun plain = Host("render --demo world --editor --size 16x8 --set camera.500=12.5 -o " + Out("e.png"));
   EXPECT_EQ(plain.status, 0) << plain.err;
   EXPECT_TRUE(std::filesystem::exists(Out("e.png")));
+}
+
+TEST_F(PantorhostRenderTest, QuotedTextGoesInAsAFileName)
+{
+  // An opaque red mask image over the dome: the file name reaches the render effect's Filename parameter
+  hostrt::FloatImage red;
+  red.Resize(4, 4);
+  for (Int32 y = 0; y < 4; ++y)
+    for (Int32 x = 0; x < 4; ++x)
+      std::copy_n(std::array<Float32, 4>{1, 0, 0, 1}.data(), 4, red.At(x, y));
+  std::string error;
+  ASSERT_TRUE(hostrt::WriteImage(red, Out("red.png"), true, &error)) << error;
+  const HostRun r = Host("render --demo fulldome --size 16x16 --set effect.1011=1 --set 'effect.1012=\"" +
+                         Out("red.png") + "\"' -o " + Out("masked.png"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const hostrt::FloatImage img = Image(Out("masked.png"));
+  for (const Int32 p : {0, 8, 15})
+  {
+    EXPECT_NEAR(img.At(p, p)[0], 1.0f, 1e-3f);
+    EXPECT_NEAR(img.At(p, p)[1], 0.0f, 1e-3f);
+  }
 }
 
 TEST_F(PantorhostRenderTest, BadInputGivesOneLineAndNoImage)

@@ -303,7 +303,9 @@ TEST_F(RenderPipelineTest, DeclinedMergePutsChannelsSideBySideAndKeepsThemOnRequ
   rec.merge = false;
   rec.keepChannels = true;
   rec.stampBufferAtClose = true;
-  const hostrt::RenderResult r = hostrt::RenderDocument(Job());
+  hostrt::RenderJob job = Job();
+  job.keepChannels = true;
+  const hostrt::RenderResult r = hostrt::RenderDocument(job);
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_FALSE(r.mergedByEffect);
   ASSERT_EQ(r.image.width, 12);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -358,7 +359,8 @@ TEST_F(OverlayTest, DocumentInformationLines)
   s.startTime = BaseTime(0.0, 30.0);
   s.endTime = BaseTime(90.0, 30.0);
   EXPECT_EQ(DocumentInfoText(s, "DATE"),
-            "<Document>\nResolution: 2048 x 2048\nTotal Time: 000:03.00\nTotal Frames: 000091\nFrame Rate: 30.00\nDATE");
+            "<Document>\nResolution: 2048 x 2048\nTotal Time: 000:03.00\nTotal Frames: 000091\n"
+            "Frame Rate: 30.00\nDATE");
 
   s.documentName = Filename("/shows/Night Sky.c4d");
   s.currentArea = Rect(0, 0, 3839, 2159);
@@ -366,7 +368,26 @@ TEST_F(OverlayTest, DocumentInformationLines)
   s.startTime = BaseTime(10.0, 1.0);
   s.endTime = BaseTime(70.0, 1.0);
   EXPECT_EQ(DocumentInfoText(s, "DATE"),
-            "Night Sky.c4d\nResolution: 3840 x 2160\nTotal Time: 001:00.00\nTotal Frames: 001501\nFrame Rate: 25.00\nDATE");
+            "Night Sky.c4d\nResolution: 3840 x 2160\nTotal Time: 001:00.00\nTotal Frames: 001501\n"
+            "Frame Rate: 25.00\nDATE");
+}
+
+TEST_F(OverlayTest, FrameNumberOfATime)
+{
+  const struct
+  {
+    BaseTime t;
+    Float fps;
+    Int32 frame;
+  } rows[] = {
+    {BaseTime(125.0, 30.0), 30.0, 125},
+    {BaseTime(3.0, 1.0), 25.0, 75},
+    {BaseTime(1001.0, 30000.0), 29.97, 0},  // 0.99999 frames: still frame 0
+    {BaseTime(-1.0, 30.0), 30.0, -1},
+    {BaseTime(1.0, 0.0), 30.0, std::numeric_limits<Int32>::min()},  // no time: no number
+  };
+  for (const auto& row : rows)
+    EXPECT_EQ(FrameOfTime(row.t, row.fps), row.frame) << row.t.GetNumerator() << "/" << row.t.GetDenominator();
 }
 
 TEST_F(OverlayTest, LogoFillsTheCornerWidenedByTheAspect)

@@ -419,8 +419,10 @@ RenderResult RenderRun::Run()
     return _result;
   }
   SetUpChannels();
+  // The separate channel images cost a full copy of every channel: kept only when the job asks and an effect
+  // allows it.
   for (const ActiveEffect& e : _effects)
-    _keepChannels = e.effect.data->StereoKeepChannels(e.effect.node) || _keepChannels;
+    _keepChannels = (_job.keepChannels && e.effect.data->StereoKeepChannels(e.effect.node)) || _keepChannels;
 
   const Int32 channels = Int32(_cameras.size());
   _result.width = _width;
