@@ -275,10 +275,26 @@ TEST_F(LensRenderTest, SetUpReportsAMissingCameraOrTag)
 
 TEST_F(LensRenderTest, TreeCameraIsTheRenderViewsCameraOnlyDuringTheRender)
 {
+  auto sceneCameraSets = [](BaseDraw* view) {
+    int n = 0;
+    for (const hostrt::DrawRecord& r : hostrt::DrawRecords(*view))
+      n += r.call == hostrt::DrawCall::SetSceneCamera ? 1 : 0;
+    return n;
+  };
   BaseDraw* view = doc->GetRenderBaseDraw();
   ASSERT_FALSE(view->HasCameraLink());
+  hostrt::ClearDrawRecords(*view);
   Render();
+  // Switched to the tagged camera when the sequence opens, back to none when it closes.
+  EXPECT_EQ(sceneCameraSets(view), 2);
   EXPECT_FALSE(view->HasCameraLink());
+
+  // A camera the view already shows is left alone.
+  view->SetSceneCamera(camera, false);
+  hostrt::ClearDrawRecords(*view);
+  Render();
+  EXPECT_EQ(sceneCameraSets(view), 0);
+  EXPECT_TRUE(view->HasCameraLink());
 }
 
 TEST_F(LensRenderTest, EditorPreviewLetterboxesToTheOutputAspect)
