@@ -4,6 +4,9 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <cmath>
+#include <thread>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -39,6 +42,27 @@ BaseDocument* Demo(const std::string& name, Int32 width, Int32 height, bool ster
   rd->SetFloat(RDATA_YRES, height);
   rd->SetBool(RDATA_STEREO, stereo);
   return doc;
+}
+
+// How much faster n threads get through n times the arithmetic of one thread: the machine's own ceiling
+// for a render that scales perfectly.
+double MachineSpeedUp(int n)
+{
+  auto run = [](int threads) {
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> pool;
+    for (int i = 0; i < threads; ++i)
+      pool.emplace_back([] {
+        volatile double x = 0.0;
+        for (long k = 0; k < 100000000; ++k)
+          x = x + std::sqrt(double(k));
+      });
+    for (std::thread& t : pool)
+      t.join();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  const double one = run(1);
+  return n * one / run(n);
 }
 
 // Milliseconds of one render of doc on the given number of threads.
@@ -79,6 +103,7 @@ int main(int argc, char** argv)
     const double one = TimeRender(doc, 1, nullptr);
     const double eight = TimeRender(doc, 8, nullptr);
     std::printf("panorama %dx%d: 1 thread %.0f ms, 8 threads %.0f ms, speed-up %.2f\n", w, h, one, eight, one / eight);
+    std::printf("machine: 8 threads of plain arithmetic run %.2f times as fast as one\n", MachineSpeedUp(8));
   }
   else if (mode == "stereo-cubemap")
   {
