@@ -24,4 +24,5 @@ oiiotool --create 600x600 4 \
   --box:color=0.03,0.03,0.06,1:fill=1 210,430,300,599 --box:color=0.03,0.03,0.06,1:fill=1 330,370,370,599 \
   --box:color=0.03,0.03,0.06,1:fill=1 400,450,480,599 --box:color=0.03,0.03,0.06,1:fill=1 510,390,560,599 \
   -o out/mask.png
+echo out/mask.png
 "$host" render --demo fulldome --set effect.1011=1 --set 'effect.1012="out/mask.png"' -o out/fulldome-mask.png

@@ -19,7 +19,7 @@ class Render;
 class VPBuffer;
 
 // The built-in logo in the plug-in's resource folder, and the caption written under it.
-inline constexpr const char* kBuiltInLogoFile = "logo.png";
+inline constexpr const char* kBuiltInLogoFile = "Pantor360Cam.png";
 inline constexpr const char* kLogoCaption = "Pantor 360 Cam";
 
 // What the overlay pass reads from the render effect, gathered at the closing of a render pass.

@@ -52,7 +52,7 @@ constexpr ShippedFile kFiles[] = {
     {"res/header2.png", Kind::Png, 400, 30},
     {"res/map_dome.png", Kind::Png, 100, 100},
     {"res/map_pano.png", Kind::Png, 200, 100},
-    {"res/logo.png", Kind::Png, 512, 512},
+    {"res/Pantor360Cam.png", Kind::Png, 512, 512},
     {"Manual.pdf", Kind::Pdf, 0, 0},
     {"Examples/README.txt", Kind::Text, 0, 0},
     {"Examples/Fulldome.json", Kind::Text, 0, 0},

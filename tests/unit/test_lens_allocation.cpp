@@ -23,6 +23,15 @@ void* operator new(std::size_t size)
   throw std::bad_alloc();
 }
 
+// The non-throwing form too, so that everything the replaced delete frees came from malloc (other tests of
+// this binary allocate that way, and a sanitizer's own new would not match the free).
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+  if (g_counting.load(std::memory_order_relaxed))
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(size ? size : 1);
+}
+
 void operator delete(void* p) noexcept
 {
   std::free(p);

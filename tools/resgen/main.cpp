@@ -38,7 +38,7 @@ std::span<const Picture> AllPictures()
       {"header2.png", 400, 30, DrawHeaderLight},
       {"map_dome.png", 100, 100, DrawDomeMap},
       {"map_pano.png", 200, 100, DrawPanoramaMap},
-      {"logo.png", 512, 512, DrawLogo},
+      {"Pantor360Cam.png", 512, 512, DrawLogo},
   };
   return kPictures;
 }

@@ -373,8 +373,9 @@ void BaseBitmap::ScaleBicubic(BaseBitmap* dest, Int32 src_xmin, Int32 src_ymin, 
     src.set_pixels(ROI(0, sw, y, y + 1, 0, 1, 0, nc), TypeDesc::FLOAT, row.data());
   }
 
+  // Scaling runs once per image and size, on OpenImageIO's own worker threads.
   ImageBuf scaled(ImageSpec(dw, dh, nc, TypeDesc::FLOAT));
-  if (!ImageBufAlgo::resize(scaled, src, "catmull-rom", 0.0f, ROI(), 1))
+  if (!ImageBufAlgo::resize(scaled, src, "catmull-rom", 0.0f, ROI(), 0))
   {
     (void)scaled.geterror();
     return;
