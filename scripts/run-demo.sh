@@ -26,3 +26,21 @@ oiiotool --create 600x600 4 \
   -o out/mask.png
 echo out/mask.png
 "$host" render --demo fulldome --set effect.1011=1 --set 'effect.1012="out/mask.png"' -o out/fulldome-mask.png
+
+# A stereo 360 panorama in each merge mode: anaglyph (red-cyan), side by side, over-under, interlaced rows,
+# one eye
+stereo="--set render.8000=true"
+"$host" render --demo panorama $stereo --set effect.1030=0 -o out/stereo-anaglyph.png
+"$host" render --demo panorama $stereo --set effect.1030=1 --set effect.1040=0 -o out/stereo-side-by-side.png
+"$host" render --demo panorama $stereo --set effect.1030=1 --set effect.1040=1 -o out/stereo-over-under.png
+"$host" render --demo panorama $stereo --set effect.1030=2 -o out/stereo-interlaced.png
+"$host" render --demo panorama $stereo --set effect.1030=3 -o out/stereo-one-eye.png
+
+# A stereo cubemap in each layout, the eyes side by side, sized for square 256-pixel faces
+layouts=("0 2048x768 cross-horizontal" "1 1536x1024 cross-vertical" "2 3072x256 strip-horizontal"
+         "3 1536x512 grid-3x2" "4 512x1536 strip-vertical" "5 1024x768 grid-2x3" "6 512x256 single-face")
+for entry in "${layouts[@]}"; do
+  read -r layout size name <<<"$entry"
+  "$host" render --demo cubemap $stereo --set effect.1030=1 --set effect.1048="$layout" --size "$size" \
+    -o "out/stereo-cubemap-$name.png"
+done
