@@ -43,11 +43,7 @@ Bitmap RampBitmap(Int32 w, Int32 h)
 
 ImageRect Rect(Float x1, Float y1, Float x2, Float y2)
 {
-  ImageRect r;
-  r.start = Vector(x1, y1, 0);
-  r.end = Vector(x2, y2, 0);
-  r.Update();
-  return r;
+  return ImageRect::FromCorners(x1, y1, x2, y2);
 }
 
 // Every overlay on a square dome frame, as the render effect gathers it for a render pass.

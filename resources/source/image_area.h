@@ -25,6 +25,16 @@ struct ImageRect
 
   // Recomputes size, centre, width, height, aspect, radius and minSide from the corners.
   void Update();
+
+  // The rectangle from its first pixel (x1, y1) to its last (x2, y2), with the derived values.
+  static ImageRect FromCorners(Float x1, Float y1, Float x2, Float y2)
+  {
+    ImageRect r;
+    r.start = Vector(x1, y1, 0.0);
+    r.end = Vector(x2, y2, 0.0);
+    r.Update();
+    return r;
+  }
 };
 
 // The cube face an area renders; also the index of the face images.

@@ -18,13 +18,6 @@ Float SampleRenderStereoMap(const void* context, const Vector& d)
   return SampleStereoMap(sampler->tag, d, sampler->shader);
 }
 
-// Sets an area's corners and derives the rest.
-void SetBounds(ImageRect& r, const Vector& start, const Vector& end)
-{
-  r.start = start;
-  r.end = end;
-  r.Update();
-}
 }  // namespace
 
 RENDERRESULT Pantor360CamVP::Execute(BaseVideoPost* node, VideoPostStruct* vps)
@@ -171,7 +164,7 @@ void Pantor360CamVP::SetUpSequence(BaseVideoPost* node, VideoPostStruct* vps, co
   // 9. The frame: the whole output image.
   const Float xres = renderSettings.GetFloat(RDATA_XRES);
   const Float yres = renderSettings.GetFloat(RDATA_YRES);
-  SetBounds(frameArea, Vector(0, 0, 0), Vector(xres - 1.0, yres - 1.0, 0));
+  frameArea = ImageRect::FromCorners(0.0, 0.0, xres - 1.0, yres - 1.0);
   currentArea = frameArea;
 
   // 10. Viewport previews keep the output's aspect inside the view.
@@ -270,8 +263,8 @@ void Pantor360CamVP::StepChannel(const VideoPostStruct* vps)
     minimumSide = Float(currentArea.minSide);
     const Float radius = currentArea.radius;
     cornerSize = radius - std::sin(PI / 4.0) * radius;
-    SetBounds(logoCorner, Vector(currentArea.end.x - cornerSize, currentArea.end.y - cornerSize, 0),
-              Vector(currentArea.end.x, currentArea.end.y, 0));
+    logoCorner = ImageRect::FromCorners(currentArea.end.x - cornerSize, currentArea.end.y - cornerSize,
+                                        currentArea.end.x, currentArea.end.y);
   }
 
   if (renderCamera)

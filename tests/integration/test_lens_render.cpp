@@ -12,6 +12,7 @@
 #include "host_render.h"
 #include "pantor_ids.h"
 #include "projection.h"
+#include "tagged_camera_scene.h"
 #include "tpantortag.h"
 #include "vppantor360cam.h"
 
@@ -19,44 +20,17 @@ namespace
 {
 const Matrix kQuarterTurnX = MatrixRotX(PI05);
 
-class LensRenderTest : public ::testing::Test
+class LensRenderTest : public TaggedCameraScene
 {
 protected:
   void SetUp() override
   {
-    hostrt::SetConsoleEcho(false);
-    std::string error;
-    ASSERT_NE(hostrt::LoadPluginFolder(std::string(PANTOR_PLUGINS_DIR) + "/pantor360camr23", &error), nullptr)
-      << error;
-    hostrt::ResetDocuments(true);
-    doc = GetActiveDocument();
-    camera = BaseObject::Alloc(Ocamera);
+    TaggedCameraScene::SetUp();
     camera->SetRelPos(Vector(10, 150, -20));
     camera->SetRelRot(Vector(0.3, 0.1, 0.0));
-    doc->InsertObject(camera, nullptr, nullptr);
-    tag = BaseTag::Alloc(ID_PANTORTAG);
-    ASSERT_NE(tag, nullptr);
-    camera->InsertTag(tag);
-    effect = doc->GetActiveRenderData()->GetFirstVideoPost();
-    ASSERT_NE(effect, nullptr);
     SetSize(41, 21);
     hostrt::ClearConsole();
   }
-  void TearDown() override
-  {
-    hostrt::ResetDocuments(false);
-    hostrt::UnloadAll();
-  }
-
-  void SetSize(Int32 w, Int32 h)
-  {
-    BaseContainer* rd = doc->GetActiveRenderData()->GetDataInstance();
-    rd->SetFloat(RDATA_XRES, w);
-    rd->SetFloat(RDATA_YRES, h);
-  }
-  void SetStereo(Bool on) { doc->GetActiveRenderData()->GetDataInstance()->SetBool(RDATA_STEREO, on); }
-  BaseContainer& Tag() { return *tag->GetDataInstance(); }
-  BaseContainer& Effect() { return *effect->GetDataInstance(); }
 
   hostrt::RenderResult Render(hostrt::RenderKind kind = hostrt::RenderKind::PictureViewer)
   {
@@ -77,10 +51,6 @@ protected:
     EXPECT_NEAR(actual.z, expected.z, tol);
   }
 
-  BaseDocument* doc = nullptr;
-  BaseObject* camera = nullptr;
-  BaseTag* tag = nullptr;
-  BaseVideoPost* effect = nullptr;
 };
 
 TEST_F(LensRenderTest, FisheyeRaysFollowTheFormulaAndTheCircleIsBlack)

@@ -14,47 +14,32 @@
 #include "host_plugins.h"
 #include "host_render.h"
 #include "pantor_ids.h"
+#include "tagged_camera_scene.h"
 #include "tpantortag.h"
 #include "vppantor360cam.h"
 
 namespace
 {
-class OverlayRenderTest : public ::testing::Test
+class OverlayRenderTest : public TaggedCameraScene
 {
 protected:
   void SetUp() override
   {
-    hostrt::SetConsoleEcho(false);
-    std::string error;
-    ASSERT_NE(hostrt::LoadPluginFolder(std::string(PANTOR_PLUGINS_DIR) + "/pantor360camr23", &error), nullptr)
-      << error;
-    hostrt::ResetDocuments(true);
-    doc = GetActiveDocument();
-    BaseObject* camera = BaseObject::Alloc(Ocamera);
+    TaggedCameraScene::SetUp();
     camera->SetRelPos(Vector(0, 150, 0));
-    doc->InsertObject(camera, nullptr, nullptr);
     BaseObject* ball = BaseObject::Alloc(Osphere);
     ball->SetRelPos(Vector(0, 150, 400));
     doc->InsertObject(ball, nullptr, nullptr);
-    tag = BaseTag::Alloc(ID_PANTORTAG);
-    ASSERT_NE(tag, nullptr);
-    camera->InsertTag(tag);
-    effect = doc->GetActiveRenderData()->GetFirstVideoPost();
-    ASSERT_NE(effect, nullptr);
-    BaseContainer* rd = doc->GetActiveRenderData()->GetDataInstance();
-    rd->SetFloat(RDATA_XRES, kSide);
-    rd->SetFloat(RDATA_YRES, kSide);
+    SetSize(kSide, kSide);
     dir = std::filesystem::temp_directory_path() / ("pantor-overlay-render-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
   }
   void TearDown() override
   {
-    hostrt::ResetDocuments(false);
-    hostrt::UnloadAll();
+    TaggedCameraScene::TearDown();
     std::filesystem::remove_all(dir);
   }
 
-  BaseContainer& Effect() { return *effect->GetDataInstance(); }
 
   hostrt::FloatImage Render(hostrt::RenderKind kind = hostrt::RenderKind::PictureViewer)
   {
@@ -90,9 +75,6 @@ protected:
   }
 
   static constexpr Int32 kSide = 512;
-  BaseDocument* doc = nullptr;
-  BaseTag* tag = nullptr;
-  BaseVideoPost* effect = nullptr;
   std::filesystem::path dir;
 };
 

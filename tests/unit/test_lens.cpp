@@ -10,11 +10,7 @@ namespace
 {
 ImageRect Rect(Float x1, Float y1, Float x2, Float y2)
 {
-  ImageRect r;
-  r.start = Vector(x1, y1, 0);
-  r.end = Vector(x2, y2, 0);
-  r.Update();
-  return r;
+  return ImageRect::FromCorners(x1, y1, x2, y2);
 }
 
 LensState Lens(LensProjection projection, Int32 width, Int32 height)

@@ -49,11 +49,7 @@ Bitmap SolidBitmap(Int32 w, Int32 h, Float32 r, Float32 g, Float32 b, Int32 alph
 
 ImageRect Rect(Float x1, Float y1, Float x2, Float y2)
 {
-  ImageRect r;
-  r.start = Vector(x1, y1, 0);
-  r.end = Vector(x2, y2, 0);
-  r.Update();
-  return r;
+  return ImageRect::FromCorners(x1, y1, x2, y2);
 }
 
 // A render whose open render pass has the given RGBA buffer (none for null).

@@ -89,11 +89,7 @@ Rgb Encoded(Int32 c, Int32 x, Int32 y)
 
 ImageRect Rect(Float x1, Float y1, Float x2, Float y2)
 {
-  ImageRect r;
-  r.start = Vector(x1, y1, 0);
-  r.end = Vector(x2, y2, 0);
-  r.Update();
-  return r;
+  return ImageRect::FromCorners(x1, y1, x2, y2);
 }
 
 // The areas of a frame as the render effect lays them out: eye parts of the frame, then either the cube faces

@@ -1,0 +1,55 @@
+// Test fixture: the newest plug-in build loaded, and an active document with one camera that carries the
+// camera tag (so its render settings hold the render effect).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "c4d.h"
+#include "host_console.h"
+#include "host_documents.h"
+#include "host_plugins.h"
+#include "pantor_ids.h"
+
+class TaggedCameraScene : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    hostrt::SetConsoleEcho(false);
+    std::string error;
+    ASSERT_NE(hostrt::LoadPluginFolder(std::string(PANTOR_PLUGINS_DIR) + "/pantor360camr23", &error), nullptr)
+      << error;
+    hostrt::ResetDocuments(true);
+    doc = GetActiveDocument();
+    camera = BaseObject::Alloc(Ocamera);
+    doc->InsertObject(camera, nullptr, nullptr);
+    tag = BaseTag::Alloc(ID_PANTORTAG);
+    ASSERT_NE(tag, nullptr);
+    camera->InsertTag(tag);
+    effect = doc->GetActiveRenderData()->GetFirstVideoPost();
+    ASSERT_NE(effect, nullptr);
+  }
+
+  void TearDown() override
+  {
+    hostrt::ResetDocuments(false);
+    hostrt::UnloadAll();
+  }
+
+  void SetSize(Int32 w, Int32 h)
+  {
+    BaseContainer* rd = doc->GetActiveRenderData()->GetDataInstance();
+    rd->SetFloat(RDATA_XRES, w);
+    rd->SetFloat(RDATA_YRES, h);
+  }
+  void SetStereo(Bool on) { doc->GetActiveRenderData()->GetDataInstance()->SetBool(RDATA_STEREO, on); }
+  BaseContainer& Tag() { return *tag->GetDataInstance(); }
+  BaseContainer& Effect() { return *effect->GetDataInstance(); }
+
+  BaseDocument* doc = nullptr;
+  BaseObject* camera = nullptr;
+  BaseTag* tag = nullptr;
+  BaseVideoPost* effect = nullptr;
+};
