@@ -258,21 +258,24 @@ void RenderRun::RenderRows(Int32 begin, Int32 end)
     for (Int32 x = 0; x < w; ++x)
     {
       // The host's camera ray, or the effect's custom lens.
-      Ray ray = PinholeRay(*ctx.camera, ctx.mg, w, h, Float(x), Float(y));
+      Ray ray;
       if (_lens)
         _lens->effect.data->CreateRay(&ray, Float(x), Float(y));
+      else
+        ray = PinholeRay(*ctx.camera, ctx.mg, w, h, Float(x), Float(y));
       if (ctx.rays)
         ctx.rays[size_t(y) * size_t(w) + size_t(x)] = RayRecord{ray.p, ray.v};
 
+      // A pixel without a ray is black and transparent; the buffer is reused from frame to frame, so it
+      // is written in any case.
       Float32* px = buf.Pixel(x, y);
+      ShadeResult s;
       if (!ray.v.IsZero())
-      {
-        const ShadeResult s = ctx.shading->Shade(ray.p, ray.v);
-        px[0] = Float32(s.color.x);
-        px[1] = Float32(s.color.y);
-        px[2] = Float32(s.color.z);
-        px[3] = Float32(s.alpha);
-      }
+        s = ctx.shading->Shade(ray.p, ray.v);
+      px[0] = Float32(s.color.x);
+      px[1] = Float32(s.color.y);
+      px[2] = Float32(s.color.z);
+      px[3] = Float32(s.alpha);
       for (const ActiveEffect* e : ctx.pixelHooks)
       {
         PixelPost pp;
