@@ -3,6 +3,7 @@
 //   pantor_render_bench stereo-cubemap [W H]  a stereo cubemap (12 channels) and the process's peak memory
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -100,9 +101,15 @@ int main(int argc, char** argv)
     const Int32 w = argc > 3 ? std::atoi(argv[2]) : 4096, h = argc > 3 ? std::atoi(argv[3]) : 2048;
     BaseDocument* doc = Demo("panorama", w, h, false);
     TimeRender(doc, 8, nullptr);  // warm-up: caches, thread pool
-    const double one = TimeRender(doc, 1, nullptr);
-    const double eight = TimeRender(doc, 8, nullptr);
-    std::printf("panorama %dx%d: 1 thread %.0f ms, 8 threads %.0f ms, speed-up %.2f\n", w, h, one, eight, one / eight);
+    // The best of three runs each: the machine's other load only ever adds time.
+    double one = 1e30, eight = 1e30;
+    for (int run = 0; run < 3; ++run)
+    {
+      one = std::min(one, TimeRender(doc, 1, nullptr));
+      eight = std::min(eight, TimeRender(doc, 8, nullptr));
+    }
+    std::printf("panorama %dx%d (best of 3): 1 thread %.0f ms, 8 threads %.0f ms, speed-up %.2f\n", w, h, one, eight,
+                one / eight);
     std::printf("machine: 8 threads of plain arithmetic run %.2f times as fast as one\n", MachineSpeedUp(8));
   }
   else if (mode == "stereo-cubemap")

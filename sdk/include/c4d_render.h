@@ -42,6 +42,8 @@ class VPBuffer
 public:
   // bitdepth 8, 16 or 32; any other value makes a 32-bit buffer.
   VPBuffer(Int32 width, Int32 height, Int32 bitdepth = 32);
+  // A buffer whose pixels are left as they come (cleared false) for a writer that fills every pixel.
+  VPBuffer(Int32 width, Int32 height, Int32 bitdepth, Bool cleared);
   VPBuffer(const VPBuffer&) = delete;
   VPBuffer& operator=(const VPBuffer&) = delete;
 

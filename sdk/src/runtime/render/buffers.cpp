@@ -14,11 +14,15 @@ T FromFloat(Float32 v, Float32 scale)
 }
 }  // namespace
 
-VPBuffer::VPBuffer(Int32 width, Int32 height, Int32 bitdepth)
+VPBuffer::VPBuffer(Int32 width, Int32 height, Int32 bitdepth) : VPBuffer(width, height, bitdepth, true)
+{
+}
+
+VPBuffer::VPBuffer(Int32 width, Int32 height, Int32 bitdepth, Bool cleared)
   : _w(std::max(width, 0)),
     _h(std::max(height, 0)),
     _depth(bitdepth == 8 || bitdepth == 16 ? bitdepth : 32),
-    _pixels(new Float32[size_t(_w) * size_t(_h) * 4]())
+    _pixels(cleared ? new Float32[size_t(_w) * size_t(_h) * 4]() : new Float32[size_t(_w) * size_t(_h) * 4])
 {
 }
 

@@ -22,6 +22,32 @@ std::atomic<int> g_externalRenders{0};
 std::atomic<Int32> g_rowsHandOver{0};
 std::atomic<Int32> g_rowsHandBack{0};
 
+// A channel's picture copied into the result, rows on the render threads (a large image is memory work
+// that one thread would do alone). Same hand-over as the pixel rows.
+struct RowCopy
+{
+  const VPBuffer* source;
+  FloatImage* dest;
+};
+
+void CopyRowsEntry(void* context, Int32 begin, Int32 end)
+{
+  (void)g_rowsHandOver.load(std::memory_order_acquire);
+  const auto* job = static_cast<const RowCopy*>(context);
+  const size_t rowFloats = size_t(job->dest->width) * 4;
+  for (Int32 y = begin; y < end; ++y)
+    std::copy_n(job->source->Pixel(0, y), rowFloats, job->dest->At(0, y));
+  g_rowsHandBack.fetch_add(1, std::memory_order_release);
+}
+
+void CopyRows(const VPBuffer& source, FloatImage& dest, Int32 height, Int32 threads)
+{
+  RowCopy job{&source, &dest};
+  g_rowsHandOver.store(-1, std::memory_order_release);
+  ParallelRanges(height, threads, &CopyRowsEntry, &job);
+  (void)g_rowsHandBack.load(std::memory_order_acquire);
+}
+
 // Marks a render of a kind as running for its lifetime (CheckIsRunning).
 class RunningGuard
 {
@@ -212,7 +238,6 @@ void RenderRun::RenderChannel(Int32 channel, const SceneShading& shading, const 
 {
   // What the rows of the channel read, complete before they start.
   VPBuffer& buf = *_buffers[size_t(channel)];
-  std::fill(buf.Pixels(), buf.Pixels() + size_t(_width) * size_t(_height) * 4, 0.0f);
   const ChannelCamera& cc = _cameras[size_t(channel)];
   _rows.buffer = &buf;
   _rows.shading = &shading;
@@ -323,7 +348,7 @@ void RenderRun::MergeFrame()
   if (count == 1)
   {
     out.Resize(_width, _height);
-    std::copy_n(_buffers[0]->Pixels(), out.rgba.size(), out.rgba.begin());
+    CopyRows(*_buffers[0], out, _height, _job.threads);
     return;
   }
 
@@ -433,7 +458,7 @@ RenderResult RenderRun::Run()
   _result.channels = channels;
   _result.rays.assign(_job.recordRays ? size_t(channels) : 0, {});
   for (Int32 c = 0; c < channels; ++c)
-    _buffers.push_back(std::make_unique<VPBuffer>(_width, _height));
+    _buffers.push_back(std::make_unique<VPBuffer>(_width, _height, 32, false));  // the rows write every pixel
   RenderState& state = _render.HostState();
   for (const auto& b : _buffers)
     state.channelBuffers.push_back(b.get());
