@@ -15,6 +15,7 @@
 #include "c4d_bitmap.h"
 #include "cubemap_layout.h"
 #include "render_areas.h"
+#include "merge_frame.h"
 #include "stereo_merge.h"
 #include "vppantor360cam.h"
 
@@ -38,26 +39,7 @@ Bitmap MakeBitmap(Int32 w, Int32 h)
 // A frame laid out as the render effect does it: the eyes side by side, each eye's faces in the layout.
 MergeSettings SideBySideFrame(Int32 w, Int32 h, Int32 cubemapLayout)
 {
-  MergeSettings s;
-  s.currentArea.end = Vector(w - 1, h - 1, 0);
-  s.currentArea.Update();
-  s.eyeCount = 2;
-  for (Int32 e = 0; e < 2; ++e)
-    s.eyeAreas[e] = EyePartRect(s.currentArea, e, 2, true, false);
-  ImageArea faces[kCubeFaceCount];
-  LayoutGrid cells;
-  Vector gridSize;
-  if (cubemapLayout >= 0)
-  {
-    BaseContainer settings;
-    settings.SetInt32(PANTOR360CAM_CUBEMAP_LAYOUT, cubemapLayout);
-    FillCubemapLayout(settings, false, nullptr, cells, gridSize);
-  }
-  LayoutFaceAreas(cubemapLayout >= 0, cells, gridSize, s.eyeAreas[0], faces);
-  for (const ImageArea& face : faces)
-    if (face.face >= 0)
-      s.faceAreas[s.faceCount++] = face.rect;
-  s.channelCount = s.eyeCount * s.faceCount;
+  MergeSettings s = FrameMergeSettings(w, h, 2, cubemapLayout, true, false);
   s.sideBySide = true;
   return s;
 }

@@ -28,14 +28,16 @@ int Stop(int code, const std::string& reason)
   return code;
 }
 
-bool ParseInt(const std::string& s, long long* out)
+// The whole text as one number read by parse (std::stoll, std::stod); false for anything else.
+template <typename T, typename Parse>
+bool ParseWhole(const std::string& s, T* out, Parse parse)
 {
   if (s.empty())
     return false;
   size_t used = 0;
   try
   {
-    *out = std::stoll(s, &used);
+    *out = parse(s, &used);
   }
   catch (const std::exception&)
   {
@@ -44,20 +46,15 @@ bool ParseInt(const std::string& s, long long* out)
   return used == s.size();
 }
 
+bool ParseInt(const std::string& s, long long* out)
+{
+  return ParseWhole(s, out, [](const std::string& t, size_t* used) { return std::stoll(t, used); });
+}
+
 bool ParseFloat(const std::string& s, double* out)
 {
-  if (s.empty())
-    return false;
-  size_t used = 0;
-  try
-  {
-    *out = std::stod(s, &used);
-  }
-  catch (const std::exception&)
-  {
-    return false;
-  }
-  return used == s.size() && std::isfinite(*out);
+  return ParseWhole(s, out, [](const std::string& t, size_t* used) { return std::stod(t, used); }) &&
+         std::isfinite(*out);
 }
 
 // "WxH" with two positive whole numbers.

@@ -126,12 +126,8 @@ public:
   // What the per-pixel hooks read for the current channel.
   LensState lens;
 
-  // The stereo map as the render threads sample it: the tag's settings and the render's shader copy.
-  struct StereoMapSampler
-  {
-    BaseContainer tag;
-    BaseShader* shader = nullptr;
-  } stereoMapSampler;
+  // The tag's settings as the render threads read them for the stereo map (with stereoMapShader).
+  BaseContainer stereoMapTag;
 
   // Guards camera, tag, tag container, the camera switch and the counts: the tag's viewport drawing asks
   // for the channel count (which searches again) on its own thread while a render may be running.

@@ -14,8 +14,8 @@ namespace
 // Stereo factor of the render's own stereo-map copy, for the lens.
 Float SampleRenderStereoMap(const void* context, const Vector& d)
 {
-  const auto* sampler = static_cast<const Pantor360CamVP::StereoMapSampler*>(context);
-  return SampleStereoMap(sampler->tag, d, sampler->shader);
+  const auto* vp = static_cast<const Pantor360CamVP*>(context);
+  return SampleStereoMap(vp->stereoMapTag, d, vp->stereoMapShader);
 }
 
 }  // namespace
@@ -110,8 +110,7 @@ void Pantor360CamVP::SetUpSequence(BaseVideoPost* node, VideoPostStruct* vps, co
   frameRate = renderSettings.GetFloat(RDATA_FRAMERATE);
 
   // 6. Stereo settings; viewport previews render mono.
-  stereoMapSampler.tag = tagSettings;
-  stereoMapSampler.shader = nullptr;
+  stereoMapTag = tagSettings;
   if (editorPreview)
     stereo = false;
   else if (stereo)
@@ -151,7 +150,6 @@ void Pantor360CamVP::SetUpSequence(BaseVideoPost* node, VideoPostStruct* vps, co
         PluginLog("Shader clone error");
         BaseShader::Free(stereoMapShader);
       }
-      stereoMapSampler.shader = stereoMapShader;
     }
   }
 
@@ -303,8 +301,8 @@ void Pantor360CamVP::PrepareLens()
   lens.stereoOffsetMode = stereoOffsetMode;
   lens.eyeFrame = PrepareEyeFrame(lens.camera, currentEyeArea);
   // Without the render's own map copy the separation is full; the module-wide map is never read here.
-  lens.stereoFactor = stereoMapSampler.shader ? SampleRenderStereoMap : nullptr;
-  lens.stereoContext = &stereoMapSampler;
+  lens.stereoFactor = stereoMapShader ? SampleRenderStereoMap : nullptr;
+  lens.stereoContext = this;
 }
 
 void Pantor360CamVP::CleanUpSequence(BaseDraw* view)
@@ -321,7 +319,6 @@ void Pantor360CamVP::CleanUpSequence(BaseDraw* view)
     stereoMapShader->FreeRender();
     BaseShader::Free(stereoMapShader);
   }
-  stereoMapSampler.shader = nullptr;
   if (cubemap && editorPreview)
     BuildCubemapLayout(false);
   lens.active = false;

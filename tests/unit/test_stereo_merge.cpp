@@ -18,6 +18,7 @@
 #include "host_memory.h"
 #include "projection.h"
 #include "render_areas.h"
+#include "merge_frame.h"
 #include "stereo_merge.h"
 #include "vppantor360cam.h"
 
@@ -105,27 +106,7 @@ enum class Mode
 MergeSettings Layout(Int32 w, Int32 h, Int32 eyes, Int32 cubemapLayout, Bool splitW, Bool splitH, Mode mode,
                      Int32 pattern = 0)
 {
-  MergeSettings s;
-  s.currentArea = Rect(0, 0, w - 1, h - 1);
-  s.eyeCount = eyes;
-  for (Int32 e = 0; e < eyes; ++e)
-    s.eyeAreas[e] = EyePartRect(s.currentArea, e, eyes, splitW, splitH);
-
-  ImageArea faces[kCubeFaceCount];
-  LayoutGrid cells;
-  Vector gridSize;
-  if (cubemapLayout >= 0)
-  {
-    BaseContainer settings;
-    settings.SetInt32(PANTOR360CAM_CUBEMAP_LAYOUT, cubemapLayout);
-    FillCubemapLayout(settings, false, nullptr, cells, gridSize);
-  }
-  LayoutFaceAreas(cubemapLayout >= 0, cells, gridSize, s.eyeAreas[0], faces);
-  for (const ImageArea& face : faces)
-    if (face.face >= 0)
-      s.faceAreas[s.faceCount++] = face.rect;
-
-  s.channelCount = s.eyeCount * s.faceCount;
+  MergeSettings s = FrameMergeSettings(w, h, eyes, cubemapLayout, splitW, splitH);
   s.sideBySide = mode == Mode::SideBySide;
   s.interlaced = mode == Mode::Interlaced;
   s.anaglyph = mode == Mode::Anaglyph;
