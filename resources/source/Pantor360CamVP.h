@@ -23,6 +23,14 @@ public:
   void Free(GeListNode* node) override;
   Bool Message(GeListNode* node, Int32 type, void* data) override;
 
+  // Attribute view: hiding and opening, enabling, the bitmap buttons and the version text, the header
+  // click (vp_description.cpp).
+  Bool GetDDescription(GeListNode* node, Description* description, DESCFLAGS_DESC& flags) override;
+  Bool GetDEnabling(GeListNode* node, const DescID& id, const GeData& t_data, DESCFLAGS_ENABLE flags,
+                    const BaseContainer* itemdesc) override;
+  Bool GetDParameter(GeListNode* node, const DescID& id, GeData& t_data, DESCFLAGS_GET& flags) override;
+  Bool SetDParameter(GeListNode* node, const DescID& id, const GeData& t_data, DESCFLAGS_SET& flags) override;
+
   // Render set-up and stereo cameras.
   void AllocateBuffers(BaseVideoPost* node, Render* render, BaseDocument* doc) override;
   VIDEOPOSTINFO GetRenderInfo(BaseVideoPost* node) override;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "c4d_basedocument.h"
 #include "c4d_description.h"
@@ -13,6 +14,10 @@ namespace hostrt
 void ResetDocuments(bool makeEmpty = true);
 // Number of EventAdd calls so far.
 Int32 EventCount();
+// Number of DrawViews calls so far.
+Int32 DrawViewsCount();
+// The commands that plug-ins called with CallCommand, in order.
+std::vector<Int32> CalledCommands();
 
 // Reads a scene file (docs/formats.md) into a new document that is not inserted; plug-in node types
 // come from the registry, so their modules must be loaded first. Null with a one-line reason.
