@@ -8,6 +8,7 @@
 #include "c4d_baseobject.h"
 #include "c4d_basetime.h"
 #include "c4d_basictypes.h"
+#include "c4d_bitmapbutton.h"
 #include "c4d_bitmap.h"
 #include "c4d_channeldata.h"
 #include "c4d_clipmap.h"
