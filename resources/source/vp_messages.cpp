@@ -81,8 +81,12 @@ BaseBitmap* Pantor360CamVP::ButtonPicture(Int32 id) const
     return bmp;
   // Cells hold their face as set, unchecked: only the six faces and "no face" have a picture
   const Int32 face = gridCells[column][row].face;
-  const Int32 image = face == PANTOR360CAM_FACE_NONE ? kCubeFaceCount : face;
-  if (image >= 0 && image <= kCubeFaceCount && faceImages[image])
+  Int32 image = -1;
+  if (face == PANTOR360CAM_FACE_NONE)
+    image = kCubeFaceCount;
+  else if (face >= 0 && face < kCubeFaceCount)
+    image = face;
+  if (image >= 0 && faceImages[image])
     faceImages[image]->CopyTo(bmp);
   return bmp;
 }
