@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 
 #include "c4d.h"
 #include "image_area.h"
@@ -154,8 +155,8 @@ private:
   CameraSearch SearchCamera(BaseDocument* doc) const;
   // Stores a search's result in the members at once, never leaving them cleared in between.
   void StoreSearch(const CameraSearch& search);
-  // The tag's projection as the last search left it; -1 when no tag settings are known.
-  Int32 FoundProjection() const;
+  // The tag's projection as the last search left it; none when no tag settings are known.
+  std::optional<Int32> FoundProjection() const;
 
   // Attribute view (vp_messages.cpp): the product web page, the reactions after a parameter was set and the
   // pictures of the bitmap buttons.

@@ -41,10 +41,12 @@ void SetOpened(Description* description, Int32 id, Bool opened)
 }
 }  // namespace
 
-Int32 Pantor360CamVP::FoundProjection() const
+std::optional<Int32> Pantor360CamVP::FoundProjection() const
 {
   std::lock_guard<std::mutex> lock(searchMutex);
-  return tagContainer ? tagContainer->GetInt32(PANTORTAG_PROJECTION) : -1;
+  if (!tagContainer)
+    return std::nullopt;
+  return tagContainer->GetInt32(PANTORTAG_PROJECTION);
 }
 
 Bool Pantor360CamVP::GetDDescription(GeListNode* node, Description* description, DESCFLAGS_DESC& flags)
@@ -62,11 +64,10 @@ Bool Pantor360CamVP::GetDDescription(GeListNode* node, Description* description,
 
   // The groups that matter for the tagged camera start opened
   StoreSearch(SearchCamera(nullptr));
-  const Int32 projection = FoundProjection();
-  if (projection >= 0)
+  if (const std::optional<Int32> projection = FoundProjection())
   {
-    SetOpened(description, PANTOR360CAM_GROUP_FISHEYE, projection == PANTORTAG_PROJECTION_FISHEYE);
-    SetOpened(description, PANTOR360CAM_GROUP_CUBEMAP, projection == PANTORTAG_PROJECTION_CUBEMAP);
+    SetOpened(description, PANTOR360CAM_GROUP_FISHEYE, *projection == PANTORTAG_PROJECTION_FISHEYE);
+    SetOpened(description, PANTOR360CAM_GROUP_CUBEMAP, *projection == PANTORTAG_PROJECTION_CUBEMAP);
     // Outside a document the stereo group keeps the resource's setting.
     const BaseDocument* doc = node->GetDocument();
     if (const RenderData* rd = doc ? doc->GetActiveRenderData() : nullptr)
