@@ -63,7 +63,7 @@ Bool Pantor360CamVP::GetDDescription(GeListNode* node, Description* description,
   SetHidden(description, PANTOR360CAM_GROUP_INTERLACED, mode != PANTOR360CAM_STEREO_INTERLACED);
 
   // The groups that matter for the tagged camera start opened
-  StoreSearch(SearchCamera(nullptr));
+  FindCameraAndTag(nullptr);
   if (const std::optional<Int32> projection = FoundProjection())
   {
     SetOpened(description, PANTOR360CAM_GROUP_FISHEYE, *projection == PANTORTAG_PROJECTION_FISHEYE);
