@@ -85,7 +85,8 @@ Bool Pantor360CamVP::Init(GeListNode* node)
   // Face images for the layout preview; a missing file leaves its bitmap empty.
   const Filename res = GeGetPluginPath() + Filename("res");
   for (const FaceImage& image : kFaceImages)
-    faceImages[image.index]->Init(res + Filename(image.file), -1, nullptr);
+    if (faceImages[image.index])
+      faceImages[image.index]->Init(res + Filename(image.file), -1, nullptr);
 
   BuildCubemapLayout(false);
   return true;

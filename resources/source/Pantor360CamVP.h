@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 
 #include "c4d.h"
 #include "image_area.h"
@@ -154,6 +155,14 @@ private:
   CameraSearch SearchCamera(BaseDocument* doc) const;
   // Stores a search's result in the members at once, never leaving them cleared in between.
   void StoreSearch(const CameraSearch& search);
+  // The tag's projection as the last search left it; none when no tag settings are known.
+  std::optional<Int32> FoundProjection() const;
+
+  // Attribute view (vp_messages.cpp): the product web page, the reactions after a parameter was set and the
+  // pictures of the bitmap buttons.
+  static void OpenProductPage();
+  void ReactToParameterChange(GeListNode* node, Int32 id);
+  BaseBitmap* ButtonPicture(Int32 id) const;
 
   void SetUpSequence(BaseVideoPost* node, VideoPostStruct* vps, const BaseContainer& settings,
                      const BaseContainer& renderSettings, BaseDraw* view, RenderData* activeRenderData);

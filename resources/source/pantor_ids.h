@@ -38,4 +38,5 @@ enum : Int32
   IDS_RESOLUTION_ALREADY_SET = 10013,
   IDS_MANUAL = 10014,
   IDS_EXAMPLES = 10015,
+  IDS_PRODUCT_WEBPAGE = 10016,              // address opened by the render effect's header and website button
 };

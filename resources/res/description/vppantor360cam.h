@@ -75,6 +75,7 @@ enum
   // The 6 x 6 layout preview buttons: ID = GRID_FIRST + row * 6 + column.
   PANTOR360CAM_GRID_FIRST                 = 1058,
   PANTOR360CAM_GRID_LAST                  = 1093,
+  PANTOR360CAM_GROUP_LAYOUT_PREVIEW       = 1094,  // the group of the 36 preview buttons, six to a row
   PANTOR360CAM_WEBSITE                    = 1096,
   PANTOR360CAM_VERSION                    = 1097,
   PANTOR360CAM_TIME_OFFSET                = 1098,
