@@ -38,4 +38,5 @@ enum : Int32
   IDS_RESOLUTION_ALREADY_SET = 10013,
   IDS_MANUAL = 10014,
   IDS_EXAMPLES = 10015,
+  IDS_RESOLUTION_NO_ASPECT = 10016,         // the projection gives no usable aspect for a render size
 };
