@@ -39,4 +39,5 @@ enum : Int32
   IDS_MANUAL = 10014,
   IDS_EXAMPLES = 10015,
   IDS_PRODUCT_WEBPAGE = 10016,              // address opened by the render effect's header and website button
+  IDS_RESOLUTION_NO_ASPECT = 10017,         // the projection gives no usable aspect for a render size
 };

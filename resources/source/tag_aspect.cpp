@@ -1,10 +1,108 @@
 // Camera tag: the output aspect of its projection and the render-resolution buttons.
-#include "PantorTag.h"
+#include <limits>
 
-void PantorTag::UpdateAspectInfo(GeListNode*)
+#include "PantorTag.h"
+#include "output_aspect.h"
+#include "pantor_ids.h"
+#include "text_format.h"
+#include "tpantortag.h"
+#include "vppantor360cam.h"
+
+namespace
 {
+// The active render settings of the active document; null when there is no active document or it has none.
+RenderData* ActiveRenderData()
+{
+  BaseDocument* doc = GetActiveDocument();
+  return doc ? doc->GetActiveRenderData() : nullptr;
 }
 
-void PantorTag::SetRenderResolution(GeListNode*, Int32)
+// A size in the question, truncated toward zero; 0 for one that an int cannot hold.
+int QuestionPixels(Float x)
 {
+  if (!(x > Float(std::numeric_limits<int>::min()) - 1.0 && x < Float(std::numeric_limits<int>::max()) + 1.0))
+    return 0;
+  return int(x);
+}
+}  // namespace
+
+void PantorTag::UpdateAspectInfo(GeListNode* node)
+{
+  auto* tag = static_cast<BaseList2D*>(node);
+  BaseContainer* bc = tag->GetDataInstance();
+  BaseVideoPost* vp = FindVideoPost(node->GetDocument(), true);
+  if (!vp)
+    return;
+  const BaseContainer* vpData = vp->GetDataInstance();
+
+  // The stereo switch comes from the active document, also for a tag that lies in another one.
+  const RenderData* rd = ActiveRenderData();
+  const Bool stereo = rd ? rd->GetData().GetBool(RDATA_STEREO) : false;
+
+  const FieldOfView fov = PanoramaFieldOfView(bc->GetBool(PANTORTAG_PANORAMA_CUSTOM), bc->GetFloat(PANTORTAG_PANORAMA_HFOV),
+                                              bc->GetFloat(PANTORTAG_PANORAMA_LAT_MIN),
+                                              bc->GetFloat(PANTORTAG_PANORAMA_LAT_MAX));
+  bc->SetFloat(PANTORTAG_PANORAMA_VFOV, fov.vertical);
+
+  AspectInputs in;
+  in.projection = bc->GetInt32(PANTORTAG_PROJECTION);
+  in.hfov = fov.horizontal;
+  in.vfov = fov.vertical;
+  in.cylinderFov = bc->GetFloat(PANTORTAG_CYLINDRICAL_FOV);
+  in.cylinderHeight = bc->GetFloat(PANTORTAG_CYLINDRICAL_HEIGHT);
+  in.cylinderRadius = bc->GetFloat(PANTORTAG_CYLINDRICAL_RADIUS);
+  in.cubemapLayout = vpData->GetInt32(PANTOR360CAM_CUBEMAP_LAYOUT);
+  in.effectEnabled = (vp->GetAllBits() & BIT_VPDISABLED) == 0;
+  in.stereo = stereo;
+  in.stereoMode = vpData->GetInt32(PANTOR360CAM_STEREO_MODE);
+  in.sideBySideLayout = vpData->GetInt32(PANTOR360CAM_SIDE_BY_SIDE_LAYOUT);
+  const OutputAspect aspect = ComputeOutputAspect(in);
+
+  bc->SetFloat(PANTORTAG_RATIO_MONO, aspect.mono);
+  bc->SetFloat(PANTORTAG_RATIO_STEREO, aspect.stereo);
+  bc->SetString(PANTORTAG_RATIO_MONO_TEXT, String(aspect.monoText));
+  bc->SetString(PANTORTAG_RATIO_STEREO_TEXT, String(aspect.stereoText));
+}
+
+void PantorTag::SetRenderResolution(GeListNode* node, Int32 button)
+{
+  RenderData* rd = ActiveRenderData();
+  if (!rd)
+    return;
+  const BaseContainer settings = rd->GetData();
+  const Float w = settings.GetFloat(RDATA_XRES);
+  const Float h = settings.GetFloat(RDATA_YRES);
+  const Float current = w / h;
+  const BaseContainer* bc = static_cast<BaseList2D*>(node)->GetDataInstance();
+  // The ratio of the last aspect update, for the image the render settings make.
+  const Float target =
+    settings.GetBool(RDATA_STEREO) ? bc->GetFloat(PANTORTAG_RATIO_STEREO) : bc->GetFloat(PANTORTAG_RATIO_MONO);
+
+  if (current == target)
+  {
+    GeOutString(GeLoadString(IDS_RESOLUTION_ALREADY_SET), GEMB::OK);
+    return;
+  }
+  // A ratio of 0, an infinite one (a custom panorama whose latitude limits meet) or one that is not a number
+  // gives no size; nor does a size that comes out below one pixel.
+  const Bool keepWidth = button == PANTORTAG_SET_RES_KEEP_WIDTH;
+  const std::optional<RenderSize> size = ResolutionForAspect(w, h, target, keepWidth);
+  if (!size)
+  {
+    GeOutString(GeLoadString(IDS_RESOLUTION_NO_ASPECT), GEMB::OK);
+    return;
+  }
+
+  const std::string format = StringToStd(GeLoadString(IDS_SET_RESOLUTION_QUESTION));
+  const std::string question = FormatText(format.c_str(), QuestionPixels(w), QuestionPixels(h), current,
+                                          int(size->width), int(size->height), target);
+  if (GeOutString(String(question), GEMB::YESNO | GEMB::ICONQUESTION) != GEMB_R::V_YES)
+    return;
+
+  // The kept side stays the value that was read.
+  BaseContainer* live = rd->GetDataInstance();
+  live->SetFloat(RDATA_XRES, keepWidth ? w : Float(size->width));
+  live->SetFloat(RDATA_YRES, keepWidth ? Float(size->height) : h);
+  rd->Message(MSG_CHANGE);
+  EventAdd(EVENT::NONE);
 }

@@ -1,6 +1,8 @@
 #include "text_format.h"
 
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <limits>
 
 #include "c4d_memory.h"
@@ -90,4 +92,23 @@ std::string StringToStd(const String& s)
   std::string result(copy);
   DeleteMem(copy);
   return result;
+}
+
+std::string FormatText(const char* format, ...)
+{
+  // The first pass measures the text, the second writes it into a string of that size.
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  const int length = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::string text;
+  if (length > 0)
+  {
+    text.resize(size_t(length));
+    std::vsnprintf(text.data(), text.size() + 1, format, again);
+  }
+  va_end(again);
+  return text;
 }

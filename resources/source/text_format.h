@@ -22,5 +22,8 @@ std::string FormatTimecode(const BaseTime& t, Float fps);
 // The pieces of s between line feeds, empty ones included; s without a line feed is one piece.
 std::vector<String> SplitLines(const String& s);
 
+// printf-style formatting into a string as long as the text needs: nothing is cut, nothing overruns.
+std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // s as an 8-bit standard string in the host's XBIT encoding; empty when the host makes no copy.
 std::string StringToStd(const String& s);

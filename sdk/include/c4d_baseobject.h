@@ -37,6 +37,7 @@ enum class MODE : Int32
 enum : Int32
 {
   CAMERA_FOCUS = 500,                           // Float, focal length in mm
+  CAMERAOBJECT_PRESET_SWITCH = 1007,            // Bool; the host keeps it, the camera presets switch it off
   CAMERAOBJECT_STEREO_MODE = 4200,              // Int32, 0 mono, 1 stereoscopic
   CAMERAOBJECT_STEREO_EYESEPARATION = 4201,     // Float
   CAMERAOBJECT_STEREO_PLACEMENT = 4202,         // Int32, 1 when the eyes converge

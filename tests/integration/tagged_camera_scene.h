@@ -45,6 +45,16 @@ protected:
     rd->SetFloat(RDATA_YRES, h);
   }
   void SetStereo(Bool on) { doc->GetActiveRenderData()->GetDataInstance()->SetBool(RDATA_STEREO, on); }
+  // A change as the user makes it in the attribute view: the parameter interface, then the post-set message.
+  void SetByUser(Int32 id, const GeData& value) { tag->SetParameter(DescID(id), value, DESCFLAGS_SET::USERINTERACTION); }
+  // A button pressed in the tag's attribute view; the tag's answer.
+  Bool Press(Int32 id)
+  {
+    DescriptionCommand command{DescID(id)};
+    return tag->Message(MSG_DESCRIPTION_COMMAND, &command);
+  }
+  // The host evaluates the document: expression tags run.
+  void Evaluate() { doc->ExecutePasses(nullptr, true, true, true, BUILDFLAGS::NONE); }
   BaseContainer& Tag() { return *tag->GetDataInstance(); }
   BaseContainer& Effect() { return *effect->GetDataInstance(); }
 

@@ -156,4 +156,12 @@ TEST(StringToStd, CopiesTheBytes)
   EXPECT_EQ(StringToStd(String("Gr\xC3\xBC\xC3\x9F" "e")), "Gr\xC3\xBC\xC3\x9F" "e");
   EXPECT_EQ(StringToStd(String()), "");
 }
+TEST(FormatText, HoldsTextOfAnyLength)
+{
+  // A translated question may be longer than any fixed buffer; the text comes out whole.
+  const std::string word(3000, 'x');
+  const std::string text = FormatText("%s %d x %d (%.4f)", word.c_str(), 1920, 1080, 16.0 / 9.0);
+  EXPECT_EQ(text, word + " 1920 x 1080 (1.7778)");
+  EXPECT_EQ(FormatText("%s", ""), "");
+}
 }  // namespace

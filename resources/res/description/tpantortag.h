@@ -2,11 +2,12 @@
 #define PANTORTAG_H__
 
 // Parameters of the camera tag, description resource "PantorTag".
-// 1002, 1023, 1039 and 1051 are left free.
+// 1002, 1023, 1039 and 1051 are groups of the attribute view that no code refers to.
 enum
 {
   PANTORTAG_ENABLE                    = 1000,
   PANTORTAG_VP_WARNING                = 1001,
+  PANTORTAG_GROUP_MAIN                = 1002,
   PANTORTAG_PROTECT_CAMERA            = 1003,
   PANTORTAG_EDITOR_RENDER             = 1004,
   PANTORTAG_EDITOR_RENDER_ALT         = 1005,
@@ -31,6 +32,7 @@ enum
   PANTORTAG_CYLINDRICAL_RADIUS        = 1020,
   PANTORTAG_GROUP_CUBEMAP             = 1021,
   PANTORTAG_CUBEMAP_RENDER_SETTINGS   = 1022,
+  PANTORTAG_GROUP_STEREO              = 1023,
   PANTORTAG_STEREO                    = 1024,
   PANTORTAG_STEREO_EYE_SEPARATION     = 1025,
   PANTORTAG_STEREO_ZERO_PARALLAX      = 1026,
@@ -46,6 +48,7 @@ enum
   PANTORTAG_STEREO_MAP_PREVIEW        = 1036,
   PANTORTAG_STEREO_MAP_SHADER         = 1037,
   PANTORTAG_STEREO_RENDER_SETTINGS    = 1038,
+  PANTORTAG_GROUP_ASPECT              = 1039,
   PANTORTAG_RATIO_MONO                = 1040,
   PANTORTAG_RATIO_STEREO              = 1041,
   PANTORTAG_RATIO_MONO_TEXT           = 1042,
@@ -57,6 +60,7 @@ enum
   PANTORTAG_HIDDEN_ELEMENT            = 1048,
   PANTORTAG_VP_SHARED_SWITCH          = 1049,
   PANTORTAG_VP_SHARED_VALUE           = 1050,
+  PANTORTAG_GROUP_RENDER_EFFECT       = 1051,
   PANTORTAG_PRESET                    = 1052,
   PANTORTAG_STEREO_DIRECTION_PAD      = 1053,
   // A CubeFace value (image_area.h).
