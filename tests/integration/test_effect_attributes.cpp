@@ -380,6 +380,25 @@ TEST_F(EffectAttributes, ParameterChangesMarkWhatShowsThem)
   }
 }
 
+// What the tag's view shows after the stereo mode changed: its stereo aspect text is computed anew when the
+// view, marked changed, is built again.
+TEST_F(EffectAttributes, TagAspectTextFollowsTheStereoMode)
+{
+  SetStereo(true);
+  const auto stereoText = [this] {
+    AutoAlloc<Description> description;
+    EXPECT_TRUE(hostrt::GetNodeDescription(tag, description));
+    const BaseContainer* label = description->GetParameterI(DescID(PANTORTAG_RATIO_STEREO_LABEL));
+    return label ? label->GetString(DESC_SHORT_NAME).GetStd() : std::string("(none)");
+  };
+  Set(PANTOR360CAM_STEREO_MODE, PANTOR360CAM_STEREO_ANAGLYPH);
+  EXPECT_EQ(stereoText(), "1:1 (merged)");
+  Set(PANTOR360CAM_STEREO_MODE, PANTOR360CAM_STEREO_SIDE_BY_SIDE);
+  EXPECT_EQ(stereoText(), "2:1 (horizontal)");
+  Set(PANTOR360CAM_SIDE_BY_SIDE_LAYOUT, PANTOR360CAM_SIDE_BY_SIDE_VERTICAL);
+  EXPECT_EQ(stereoText(), "1:2 (vertical)");
+}
+
 TEST_F(EffectAttributes, HeaderClickAndWebsiteButtonOpenTheProductPage)
 {
   const std::string page = ProductPage();
