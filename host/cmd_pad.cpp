@@ -193,7 +193,9 @@ int RunPad(const PluginOptions& plugins, const PadOptions& options)
 
   if (gesture)
   {
-    view->Mouse(*gesture);
+    if (!view->Mouse(*gesture))
+      std::printf("the pad did not take the gesture (it is %d x %d pixels)\n", int(view->Width()),
+                  int(view->Height()));
     int n = 0;
     for (const hostrt::CustomGuiView::Action& a : view->Actions())
       std::printf("action %d: parameter %d := %s\n", ++n, int(a.id), VectorText(a.value).c_str());

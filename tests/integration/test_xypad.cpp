@@ -220,6 +220,15 @@ TEST_F(XYPadTest, ViewShowsTheParametersValueAgainAfterAChange)
   EXPECT_EQ(view->Area()->GetWidth(), 200);
 }
 
+TEST_F(XYPadTest, ElementNamingAnUnregisteredGuiIsRefused)
+{
+  BaseContainer element;
+  element.SetInt32(DESC_CUSTOMGUI, CUSTOMGUI_XYPAD + 1);
+  std::string error;
+  EXPECT_EQ(hostrt::ShowCustomGui(tag, DescID(PANTORTAG_STEREO_DIRECTION_PAD), element, &error), nullptr);
+  EXPECT_NE(error.find("not registered"), std::string::npos) << error;
+}
+
 // Without its map images the pad draws its background and the crosshair.
 TEST(XYPadWithoutMaps, DrawsBackgroundAndCrosshair)
 {
