@@ -43,9 +43,22 @@ struct RenderOptions
   std::string output;             // .png or .exr; several frames are numbered
 };
 
+struct PadOptions
+{
+  std::string scene;         // the scene file, or
+  std::string demo;          // the name of a built-in demo
+  std::string click;         // "X,Y" in pad pixels
+  std::string drag;          // "X1,Y1:X2,Y2:..." in pad pixels
+  bool doubleClick = false;  // a double click on the pad
+  std::string output;        // the pad after the gesture (.png); "-before" is added for the pad before it
+};
+
 int RunInfo(const PluginOptions& options);
 int RunScene(const PluginOptions& plugins, const SceneOptions& options);
 int RunRender(const PluginOptions& plugins, const RenderOptions& options);
+// Shows the tag's pad parameter with its custom GUI, makes the gesture on it and prints the actions sent and the
+// tag's direction.
+int RunPad(const PluginOptions& plugins, const PadOptions& options);
 // Writes every tagged demo as "<title>.json" into folder and prints the file names.
 int RunDemoScenes(const PluginOptions& plugins, const std::string& folder);
 }  // namespace pantorhost

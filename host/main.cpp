@@ -50,6 +50,18 @@ int main(int argc, char** argv)
   demoScenesCmd->add_option("--plugins", plugins.folders, "Plug-in folder to load (repeatable); default: the newest built one")
     ->check(CLI::ExistingDirectory);
 
+  PadOptions pad;
+  CLI::App* padCmd = app.add_subcommand(
+    "pad", "Show the camera tag's XY pad as the attribute view does, click or drag on it, draw it to PNG");
+  padCmd->add_option("scene", pad.scene, "Scene file (JSON)");
+  padCmd->add_option("--demo", pad.demo, "Use a built-in demo: fulldome, fisheye, littleplanet, panorama, ...");
+  padCmd->add_option("--plugins", plugins.folders, "Plug-in folder to load (repeatable); default: the newest built one")
+    ->check(CLI::ExistingDirectory);
+  padCmd->add_option("--click", pad.click, "Click at X,Y (pad pixels)");
+  padCmd->add_option("--drag", pad.drag, "Drag along X1,Y1:X2,Y2:... (pad pixels)");
+  padCmd->add_flag("--double-click", pad.doubleClick, "Double-click on the pad");
+  padCmd->add_option("-o,--output", pad.output, "The pad after the gesture as PNG; OUT-before.png before it");
+
   try
   {
     app.parse(argc, argv);
@@ -71,6 +83,8 @@ int main(int argc, char** argv)
     return RunScene(plugins, scene);
   if (renderCmd->parsed())
     return RunRender(plugins, render);
+  if (padCmd->parsed())
+    return RunPad(plugins, pad);
   if (demoScenesCmd->parsed())
     return RunDemoScenes(plugins, demoFolder);
   return kExitUsage;

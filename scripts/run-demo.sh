@@ -44,3 +44,10 @@ for entry in "${layouts[@]}"; do
   "$host" render --demo cubemap $stereo --set effect.1030=1 --set effect.1048="$layout" --size "$size" \
     -o "out/stereo-cubemap-$name.png"
 done
+
+# The camera tag's XY pad after a drag, as the attribute view shows it: on the dome map (fulldome) and on the
+# panorama map; the direction each drag chose, then the pictures (the pad before the drag beside each)
+"$host" pad --demo fulldome --drag 50,50:60,44:70,37:80,30 -o out/xypad-dome.png |
+  grep -E '^(latitude|longitude|out/)'
+"$host" pad --demo panorama --drag 100,50:115,44:130,37:150,30 -o out/xypad-panorama.png |
+  grep -E '^(latitude|longitude|out/)'

@@ -1,4 +1,4 @@
-// XY pad: library record, maps and registration.
+// XY pad: library record, maps, the plug-in object and the registration.
 #include "XYPad.h"
 
 #include "pantor_ids.h"
@@ -18,7 +18,6 @@ BaseBitmap* LoadMap(const char* file)
 }
 }  // namespace
 
-// Maps shared by every pad; made once at registration and kept while the module is loaded.
 BaseBitmap* XYPadDomeMap = nullptr;
 BaseBitmap* XYPadPanoramaMap = nullptr;
 
@@ -40,13 +39,19 @@ Int32 XYPadData::GetId()
   return CUSTOMGUI_XYPAD;
 }
 
-CDialog* XYPadData::Alloc(const BaseContainer&)
+CDialog* XYPadData::Alloc(const BaseContainer& settings)
 {
-  return nullptr;
+  XYPadGui* gui = NewObjClear<XYPadGui>(settings);
+  return gui ? gui->Get() : nullptr;
 }
 
-void XYPadData::Free(CDialog*, void*)
+void XYPadData::Free(CDialog*, void* userdata)
 {
+  if (!userdata)
+    return;
+  // The host hands back the GUI it got from Alloc, as its custom-GUI base.
+  XYPadGui* gui = static_cast<XYPadGui*>(static_cast<iCustomGui*>(userdata));
+  DeleteObj(gui);
 }
 
 const Char* XYPadData::GetResourceSym()

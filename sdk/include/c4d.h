@@ -16,6 +16,7 @@
 #include "c4d_description.h"
 #include "c4d_gedata.h"
 #include "c4d_general.h"
+#include "c4d_gui.h"
 #include "c4d_matrix.h"
 #include "c4d_memory.h"
 #include "c4d_nodedata.h"

@@ -128,7 +128,8 @@ void DrawHeaderLight(cairo_t* cr, cairo_surface_t*, int w, int h)
 
 void DrawDomeMap(cairo_t* cr, cairo_surface_t*, int w, int h)
 {
-  const double cx = w / 2.0, cy = h / 2.0, r = std::min(w, h) * 0.40;
+  // The horizon lies on the circle inscribed in the pad, where the pad's point stops (inside the ring's width).
+  const double cx = w / 2.0, cy = h / 2.0, r = std::min(w, h) / 2.0 - 1.0;
   cairo_set_source_rgb(cr, 0.11, 0.13, 0.17);
   cairo_paint(cr);
 
@@ -177,7 +178,7 @@ void DrawDomeMap(cairo_t* cr, cairo_surface_t*, int w, int h)
   SetColour(cr, kOrange);
   cairo_set_line_width(cr, 2);
   cairo_stroke(cr);
-  const double lr = r + std::min(w, h) * 0.055, size = std::min(w, h) * 0.085;
+  const double lr = r - std::min(w, h) * 0.075, size = std::min(w, h) * 0.085;
   const struct
   {
     const char* text;

@@ -1,0 +1,225 @@
+// pantorhost pad: shows the camera tag's pad parameter with its custom GUI, as the attribute view does, and
+// clicks, drags or double-clicks on it.
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "c4d_basedocument.h"
+#include "c4d_baseobject.h"
+#include "c4d_bitmap.h"
+#include "c4d_description.h"
+#include "commands.h"
+#include "demo_scene.h"
+#include "host_console.h"
+#include "host_documents.h"
+#include "host_gui.h"
+#include "host_plugins.h"
+#include "tpantortag.h"
+
+namespace pantorhost
+{
+namespace
+{
+int Stop(int code, const std::string& reason)
+{
+  std::fprintf(stderr, "pantorhost: %s\n", reason.c_str());
+  hostrt::UnloadAll();
+  return code;
+}
+
+// "X,Y" in whole pad pixels.
+bool ParsePoint(const std::string& s, std::pair<Int32, Int32>* p)
+{
+  const size_t comma = s.find(',');
+  if (comma == std::string::npos)
+    return false;
+  try
+  {
+    size_t usedX = 0, usedY = 0;
+    const std::string xs = s.substr(0, comma), ys = s.substr(comma + 1);
+    const long x = std::stol(xs, &usedX), y = std::stol(ys, &usedY);
+    if (usedX != xs.size() || usedY != ys.size() || x < -100000 || x > 100000 || y < -100000 || y > 100000)
+      return false;
+    *p = {Int32(x), Int32(y)};
+    return true;
+  }
+  catch (const std::exception&)
+  {
+    return false;
+  }
+}
+
+// "X1,Y1:X2,Y2:..." with at least one point.
+bool ParsePath(const std::string& s, std::vector<std::pair<Int32, Int32>>* path)
+{
+  size_t start = 0;
+  while (true)
+  {
+    const size_t colon = s.find(':', start);
+    std::pair<Int32, Int32> p;
+    if (!ParsePoint(s.substr(start, colon == std::string::npos ? std::string::npos : colon - start), &p))
+      return false;
+    path->push_back(p);
+    if (colon == std::string::npos)
+      return true;
+    start = colon + 1;
+  }
+}
+
+// The first camera tag of the document, depth first.
+BaseTag* FindTag(BaseObject* op)
+{
+  for (; op; op = op->GetNext())
+  {
+    for (BaseTag* t = op->GetFirstTag(); t; t = t->GetNext())
+      if (t->GetType() == kPantorTagId)
+        return t;
+    if (BaseTag* t = FindTag(op->GetDown()))
+      return t;
+  }
+  return nullptr;
+}
+
+std::string VectorText(const GeData& v)
+{
+  const Vector p = v.GetVector();
+  char text[128];
+  std::snprintf(text, sizeof(text), "(%.9g, %.9g, %.9g)", p.x, p.y, p.z);
+  return text;
+}
+
+std::string AngleText(Float radians)
+{
+  char text[64];
+  std::snprintf(text, sizeof(text), "%.9g (%.2f degrees)", radians, radians * 180.0 / PI);
+  return text;
+}
+
+// out.png -> out-before.png
+std::string BeforeName(const std::string& output)
+{
+  const std::filesystem::path p(output);
+  return (p.parent_path() / (p.stem().string() + "-before" + p.extension().string())).string();
+}
+
+Float TagFloat(BaseTag* tag, Int32 id)
+{
+  GeData v;
+  tag->GetParameter(DescID(id), v, DESCFLAGS_GET::NONE);
+  return v.GetFloat();
+}
+}  // namespace
+
+int RunPad(const PluginOptions& plugins, const PadOptions& options)
+{
+  // Usage first, before anything is loaded.
+  if (options.scene.empty() == options.demo.empty())
+    return Stop(kExitUsage, "pad needs a scene file or --demo NAME, not both");
+  const DemoPreset* preset = nullptr;
+  if (!options.demo.empty() && !(preset = FindDemoPreset(options.demo)))
+    return Stop(kExitUsage, "unknown demo \"" + options.demo + "\" (" + DemoPresetNames() + ")");
+  if (int(!options.click.empty()) + int(!options.drag.empty()) + int(options.doubleClick) > 1)
+    return Stop(kExitUsage, "pad takes one gesture: --click, --drag or --double-click");
+  if (!options.output.empty() && std::filesystem::path(options.output).extension() != ".png")
+    return Stop(kExitUsage, "the output must be a .png file: " + options.output);
+  std::unique_ptr<hostrt::MouseScript> gesture;
+  std::pair<Int32, Int32> point;
+  std::vector<std::pair<Int32, Int32>> path;
+  if (!options.click.empty())
+  {
+    if (!ParsePoint(options.click, &point))
+      return Stop(kExitUsage, "--click " + options.click + ": expected X,Y in pad pixels");
+    gesture = std::make_unique<hostrt::MouseScript>(hostrt::MouseClick(point.first, point.second));
+  }
+  else if (!options.drag.empty())
+  {
+    if (!ParsePath(options.drag, &path))
+      return Stop(kExitUsage, "--drag " + options.drag + ": expected X1,Y1:X2,Y2:... in pad pixels");
+    gesture = std::make_unique<hostrt::MouseScript>(hostrt::MouseDrag(path));
+  }
+  else if (options.doubleClick)
+    // In the middle of the pad's smaller (dome) size, so that it lands on either map.
+    gesture = std::make_unique<hostrt::MouseScript>(hostrt::MouseDoubleClick(50, 50));
+
+  hostrt::SetConsoleEcho(false);
+  std::string error;
+  if (!LoadPlugins(plugins, &error))
+    return Stop(kExitFailure, error);
+  hostrt::ClearConsole();
+  hostrt::ResetDocuments(true);
+  BaseDocument* doc = nullptr;
+  if (preset)
+    doc = BuildDemoDocument(*preset, &error);
+  else if ((doc = hostrt::LoadSceneFile(options.scene, &error)))
+    SetActiveDocument(doc);
+  if (!doc)
+    return Stop(kExitFailure, error);
+  // The attribute view shows the document as evaluated.
+  doc->ExecutePasses(nullptr, true, true, true, BUILDFLAGS::NONE);
+
+  BaseTag* tag = FindTag(doc->GetFirstObject());
+  if (!tag)
+    return Stop(kExitFailure, "the scene has no tag of type " + std::to_string(kPantorTagId));
+  AutoAlloc<Description> description;
+  const BaseContainer* element = nullptr;
+  if (description && hostrt::GetNodeDescription(tag, description))
+    element = description->GetParameterI(DescID(PANTORTAG_STEREO_DIRECTION_PAD));
+  if (!element || element->GetInt32(DESC_CUSTOMGUI) == 0)
+    return Stop(kExitFailure, "the tag's description shows parameter " +
+                                std::to_string(PANTORTAG_STEREO_DIRECTION_PAD) + " with no custom GUI");
+
+  std::unique_ptr<hostrt::CustomGuiView> view =
+    hostrt::ShowCustomGui(tag, DescID(PANTORTAG_STEREO_DIRECTION_PAD), *element, &error);
+  if (!view)
+    return Stop(kExitFailure, error);
+  const hostrt::Registration* gui =
+    hostrt::FindRegistration(hostrt::PluginKind::CustomGui, element->GetInt32(DESC_CUSTOMGUI));
+  std::printf("%s for parameter %d of \"%s\": %d x %d, %s\n", gui->name.c_str(),
+              int(PANTORTAG_STEREO_DIRECTION_PAD), tag->GetName().GetStd().c_str(), int(view->Width()),
+              int(view->Height()), VectorText(view->Value()).c_str());
+  std::vector<std::string> written;
+  if (!options.output.empty())
+  {
+    std::error_code ec;
+    const std::filesystem::path parent = std::filesystem::path(options.output).parent_path();
+    if (!parent.empty())
+      std::filesystem::create_directories(parent, ec);
+    const std::string before = BeforeName(options.output);
+    if (!view->SavePng(before, &error))
+      return Stop(kExitFailure, error);
+    written.push_back(before);
+  }
+
+  if (gesture)
+  {
+    if (!view->Mouse(*gesture))
+      std::printf("the pad did not take the gesture (it is %d x %d pixels)\n", int(view->Width()),
+                  int(view->Height()));
+    int n = 0;
+    for (const hostrt::CustomGuiView::Action& a : view->Actions())
+      std::printf("action %d: parameter %d := %s\n", ++n, int(a.id), VectorText(a.value).c_str());
+    // The view shows the parameter as the tag left it.
+    view->Update();
+  }
+  std::printf("pad: %s\n", VectorText(view->Value()).c_str());
+  std::printf("latitude: %s\nlongitude: %s\n", AngleText(TagFloat(tag, PANTORTAG_STEREO_DIRECTION_LAT)).c_str(),
+              AngleText(TagFloat(tag, PANTORTAG_STEREO_DIRECTION_LON)).c_str());
+  if (!options.output.empty())
+  {
+    if (!view->SavePng(options.output, &error))
+      return Stop(kExitFailure, error);
+    written.push_back(options.output);
+  }
+  view.reset();
+
+  // What the plug-ins said goes to standard error, out of the way of the results.
+  for (const std::string& line : hostrt::ConsoleLines())
+    std::fprintf(stderr, "%s\n", line.c_str());
+  for (const std::string& file : written)
+    std::printf("%s\n", file.c_str());
+  std::fflush(stdout);
+  hostrt::UnloadAll();
+  return kExitOk;
+}
+}  // namespace pantorhost
