@@ -311,68 +311,92 @@ TEST_P(TagDrawGuidesTest, ConvergingEyesMeetAtTheZeroParallaxPoint)
   Tag().SetFloat(PANTORTAG_STEREO_EYE_SEPARATION, 6.5);
   Tag().SetInt32(PANTORTAG_STEREO_CONVERGE, 1);
   Tag().SetFloat(PANTORTAG_STEREO_ZERO_PARALLAX, 1000.0);
-  BaseDraw view;
-  Draw(view);
-  const Guides g = GuidesOf(view);
-  const Vector zero = mg.off + mg.v3 * 1000.0;  // the viewing direction is the camera's z
-
-  // Markers: the camera's, then the left (red) and the right (cyan) eye along the camera's x axis.
-  ASSERT_EQ(g.markers.size(), 3u);
-  const Vector eyes[2] = {mg.off - mg.v1 * 3.25, mg.off + mg.v1 * 3.25};
-  EXPECT_NEAR((g.markers[0].state.matrix * Vector() - mg.off).GetLength(), 0.0, 1e-9);
-  for (int i = 0; i < 2; ++i)
-    EXPECT_NEAR((g.markers[1 + i].state.matrix * Vector() - eyes[i]).GetLength(), 0.0, 1e-9) << "eye " << i;
-
-  ASSERT_EQ(g.lines.size(), 8u);
-  int crossLines = 0;
-  Vector firstCross;
-  for (const GuideLine& l : g.lines)
+  Tag().SetFloat(PANTORTAG_CYLINDRICAL_RADIUS, 100.0);
+  // The viewing direction at longitude 0 is the camera's z; a dome master's guides are turned back a quarter
+  // about x, so that it becomes the camera's -y. Looking 30 degrees to the right turns a dome's eyes by 45
+  // degrees about the camera's z (offset mode 2), off the line across the viewing direction. The cross
+  // line is half the preview radius.
+  const Float s30 = 0.5, c30 = std::sqrt(0.75), c45 = std::sqrt(0.5);
+  const struct
   {
-    EXPECT_EQ(l.flags, noClip);
-    const Vector along = l.to - l.from;
-    if (l.pen == Vector(255.0, 255.0, 255.0))
+    const char* name;
+    Int32 projection;
+    Int32 fulldome;
+    Float longitude;
+    Vector direction;
+    Vector eyeAxis;  // from the left eye to the right one
+    Float crossLength;
+  } rows[] = {
+    {"fisheye", PANTORTAG_PROJECTION_FISHEYE, 0, 0.0, mg.v3, mg.v1, 35.0},
+    {"dome master", PANTORTAG_PROJECTION_FISHEYE, 1, 0.0, -mg.v2, mg.v1, 35.0},
+    {"dome master looking right", PANTORTAG_PROJECTION_FISHEYE, 1, PI / 6.0, mg.v1 * s30 - mg.v2 * c30,
+     (mg.v1 + mg.v2) * c45, 35.0},
+    {"cylinder of radius 100", PANTORTAG_PROJECTION_CYLINDRICAL, 0, 0.0, mg.v3, mg.v1, 50.0},
+  };
+  for (const auto& row : rows)
+  {
+    SCOPED_TRACE(row.name);
+    Tag().SetInt32(PANTORTAG_PROJECTION, row.projection);
+    Tag().SetInt32(PANTORTAG_FISHEYE_FULLDOME, row.fulldome);
+    Tag().SetFloat(PANTORTAG_STEREO_DIRECTION_LON, row.longitude);
+    BaseDraw view;
+    Draw(view);
+    const Guides g = GuidesOf(view);
+    const Vector zero = mg.off + row.direction * 1000.0;
+
+    // Markers: the camera's, then the left (red) and the right (cyan) eye.
+    ASSERT_EQ(g.markers.size(), 3u);
+    const Vector eyes[2] = {mg.off - row.eyeAxis * 3.25, mg.off + row.eyeAxis * 3.25};
+    EXPECT_NEAR((g.markers[0].state.matrix * Vector() - mg.off).GetLength(), 0.0, 1e-9);
+    for (int i = 0; i < 2; ++i)
+      EXPECT_NEAR((g.markers[1 + i].state.matrix * Vector() - eyes[i]).GetLength(), 0.0, 1e-9) << "eye " << i;
+
+    ASSERT_EQ(g.lines.size(), 8u);
+    int crossLines = 0;
+    Vector firstCross;
+    for (const GuideLine& l : g.lines)
     {
-      // Half of the cross line: from the zero-parallax point, half the preview radius, across the view.
-      EXPECT_NEAR((l.from - zero).GetLength(), 0.0, 1e-9);
-      EXPECT_NEAR(along.GetLength(), 35.0, 1e-9);
-      EXPECT_NEAR(std::fabs(Dot(along.GetNormalized(), mg.v1)), 1.0, 1e-9);
-      EXPECT_EQ(l.width, 1.0);
-      if (crossLines++ == 0)
+      EXPECT_EQ(l.flags, noClip);
+      const Vector along = l.to - l.from;
+      if (l.pen == Vector(255.0, 255.0, 255.0))
       {
-        firstCross = along;
+        // Half of the cross line: from the zero-parallax point, across the view, the halves opposed.
+        EXPECT_NEAR((l.from - zero).GetLength(), 0.0, 1e-9);
+        EXPECT_NEAR(along.GetLength(), row.crossLength, 1e-9);
+        EXPECT_NEAR(Dot(along.GetNormalized(), row.direction), 0.0, 1e-9);
+        EXPECT_EQ(l.width, 1.0);
+        if (crossLines++ == 0)
+        {
+          firstCross = along;
+        }
+        else
+        {
+          EXPECT_NEAR(Dot(along.GetNormalized(), firstCross.GetNormalized()), -1.0, 1e-9);
+        }
+        continue;
+      }
+      const int eye = l.pen == Vector(1, 0, 0) ? 0 : (l.pen == Vector(0, 1, 1) ? 1 : -1);
+      EXPECT_NEAR((l.from - (eye < 0 ? mg.off : eyes[eye])).GetLength(), 0.0, 1e-9);
+      if (l.width == 5.0)
+      {
+        EXPECT_NEAR(along.GetLength(), 20.0, 1e-9);
+        EXPECT_GT(Dot(along.GetNormalized(), row.direction), 0.99999);
       }
       else
       {
-        EXPECT_NEAR(Dot(along.GetNormalized(), firstCross.GetNormalized()), -1.0, 1e-9);
+        // The thin line from the camera and from each eye is as long as their distance to the zero-parallax
+        // point; it ends there where the eye sits across the viewing direction (the toe-in is aimed from
+        // that position).
+        EXPECT_EQ(l.width, 1.0);
+        EXPECT_NEAR(along.GetLength(), (zero - l.from).GetLength(), 1e-9);
+        if (std::fabs(Dot(row.eyeAxis, row.direction)) < 1e-12)
+        {
+          EXPECT_NEAR((l.to - zero).GetLength(), 0.0, 1e-6);
+        }
       }
-      continue;
     }
-    const int eye = l.pen == Vector(1, 0, 0) ? 0 : (l.pen == Vector(0, 1, 1) ? 1 : -1);
-    EXPECT_NEAR((l.from - (eye < 0 ? mg.off : eyes[eye])).GetLength(), 0.0, 1e-9);
-    if (l.width == 5.0)
-      EXPECT_NEAR(along.GetLength(), 20.0, 1e-9);
-    else
-    {
-      // The thin line runs to the zero-parallax point, from the camera and from each eye.
-      EXPECT_EQ(l.width, 1.0);
-      EXPECT_NEAR((l.to - zero).GetLength(), 0.0, 1e-6);
-    }
+    EXPECT_EQ(crossLines, 2);
   }
-  EXPECT_EQ(crossLines, 2);
-
-  // The cross line is measured by the cylinder's radius for the cylinder.
-  Tag().SetInt32(PANTORTAG_PROJECTION, PANTORTAG_PROJECTION_CYLINDRICAL);
-  Tag().SetFloat(PANTORTAG_CYLINDRICAL_RADIUS, 100.0);
-  Draw(view);
-  crossLines = 0;
-  for (const GuideLine& l : GuidesOf(view).lines)
-  {
-    if (l.pen != Vector(255.0, 255.0, 255.0))
-      continue;
-    ++crossLines;
-    EXPECT_NEAR((l.to - l.from).GetLength(), 50.0, 1e-9);
-  }
-  EXPECT_EQ(crossLines, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, TagDrawGuidesTest,
