@@ -287,6 +287,31 @@ bool EndsWith(const std::string& s, const std::string& suffix)
 }
 }  // namespace
 
+bool ParseImageSize(const std::string& text, Int32* width, Int32* height)
+{
+  return ParseSize(text, width, height);
+}
+
+bool CheckSetOptions(const std::vector<std::string>& sets, std::string* why)
+{
+  Assignment a;
+  for (const std::string& text : sets)
+    if (!ParseAssignment(text, &a, why))
+      return false;
+  return true;
+}
+
+bool ApplySetOptions(BaseDocument* doc, const std::vector<std::string>& sets, std::string* why)
+{
+  for (const std::string& text : sets)
+  {
+    Assignment a;
+    if (!ParseAssignment(text, &a, why) || !Apply(doc, a, why))
+      return false;
+  }
+  return true;
+}
+
 int RunRender(const PluginOptions& plugins, const RenderOptions& options)
 {
   // Usage first, before anything is loaded.

@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "c4d_basictypes.h"
+
+class BaseDocument;
+
 namespace pantorhost
 {
 // Exit codes of every subcommand.
@@ -53,9 +57,28 @@ struct PadOptions
   std::string output;        // the pad after the gesture (.png); "-before" is added for the pad before it
 };
 
+struct ViewportOptions
+{
+  std::string scene;              // the scene file, or
+  std::string demo;               // the name of a built-in demo
+  std::string view = "perspective";  // perspective, top, front or right
+  std::string size;               // "WxH" of the picture; empty: 1024x768
+  std::vector<std::string> sets;  // "NODE.ID=VALUE", as for render
+  std::string output;             // .png
+};
+
+// "WxH" with two whole numbers from 1 to 65536.
+bool ParseImageSize(const std::string& text, Int32* width, Int32* height);
+
+// The --set edits of render for the other subcommands: CheckSetOptions reads the texts (false: a usage
+// error), ApplySetOptions writes them through the nodes' parameter interface (false: a failure).
+bool CheckSetOptions(const std::vector<std::string>& sets, std::string* why);
+bool ApplySetOptions(BaseDocument* doc, const std::vector<std::string>& sets, std::string* why);
+
 int RunInfo(const PluginOptions& options);
 int RunScene(const PluginOptions& plugins, const SceneOptions& options);
 int RunRender(const PluginOptions& plugins, const RenderOptions& options);
+int RunViewport(const PluginOptions& plugins, const ViewportOptions& options);
 // Shows the tag's pad parameter with its custom GUI, makes the gesture on it and prints the actions sent and the
 // tag's direction.
 int RunPad(const PluginOptions& plugins, const PadOptions& options);

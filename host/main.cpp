@@ -43,6 +43,20 @@ int main(int argc, char** argv)
   renderCmd->add_option("--threads", render.threads, "Render threads (default 0: all cores)");
   renderCmd->add_option("-o,--output", render.output, "Output image; frames of a range are numbered")->required();
 
+  ViewportOptions viewport;
+  CLI::App* viewportCmd = app.add_subcommand(
+    "viewport", "Draw a scene file or a built-in demo as the viewport shows it, from an editor camera, into a PNG");
+  viewportCmd->add_option("scene", viewport.scene, "Scene file (JSON)");
+  viewportCmd->add_option("--demo", viewport.demo,
+                          "Draw a built-in demo: fulldome, fisheye, littleplanet, panorama, cylindrical, cubemap, world");
+  viewportCmd->add_option("--plugins", plugins.folders, "Plug-in folder to load (repeatable); default: the newest built one")
+    ->check(CLI::ExistingDirectory);
+  viewportCmd->add_option("--view", viewport.view,
+                          "perspective (default: from behind, right and above), top, front or right (parallel)");
+  viewportCmd->add_option("--size", viewport.size, "Picture size WxH (default 1024x768)");
+  viewportCmd->add_option("--set", viewport.sets, "NODE.ID=VALUE (repeatable), as for render");
+  viewportCmd->add_option("-o,--output", viewport.output, "Output picture (.png)")->required();
+
   std::string demoFolder;
   CLI::App* demoScenesCmd =
     app.add_subcommand("demo-scenes", "Write the demo presets as scene files into a folder");
@@ -85,6 +99,8 @@ int main(int argc, char** argv)
     return RunRender(plugins, render);
   if (padCmd->parsed())
     return RunPad(plugins, pad);
+  if (viewportCmd->parsed())
+    return RunViewport(plugins, viewport);
   if (demoScenesCmd->parsed())
     return RunDemoScenes(plugins, demoFolder);
   return kExitUsage;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The main job: installs what is missing, builds, and renders the demo world through each camera preset
-# of the plug-in into out/ (one picture per preset), printing the file names.
+# of the plug-in into out/ (one picture per preset), draws each preset's viewport preview, and prints the
+# file names.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
@@ -10,6 +11,17 @@ host=./build/release/host/pantorhost
 for preset in fulldome fisheye littleplanet panorama cylindrical cubemap; do
   "$host" render --demo "$preset" -o "out/$preset.png"
 done
+
+# The viewport around each preset's camera, from an editor camera behind, right of and above it: the
+# surface the projection maps onto, as a wireframe over a translucent skin
+for preset in fulldome fisheye littleplanet panorama cylindrical cubemap; do
+  "$host" viewport --demo "$preset" -o "out/viewport-$preset.png"
+done
+
+# The stereo guides from the top: eyes 6.5 apart converging at 1000 in the viewing direction; the camera's
+# white marker between the red (left) and the cyan (right) eye
+"$host" viewport --demo fisheye --view top --set render.8000=true --set tag.1025=6.5 --set tag.1027=1 \
+  --set tag.1026=1000 --set tag.1030=true -o out/viewport-stereo-guides.png
 
 # A dome frame with every overlay: credits, document information, time code, frame number and the built-in logo
 "$host" render --demo fulldome --set effect.1028=true --set effect.1013=true --set effect.1014=true \

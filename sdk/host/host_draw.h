@@ -93,21 +93,38 @@ void SetViewParameter(BaseDraw& bd, Int32 id, Int32 value);
 // The view's scene camera when it lives (and, with doc, lives in doc), without recording a call.
 BaseObject* ViewSceneCamera(const BaseDraw& bd, const BaseDocument* doc);
 
-// A pinhole camera looking at the world: its matrix (x right, y up, z the viewing direction)
-// and its focal length in pixels; the principal point is the image centre.
+// Draws doc into view as the host's viewport does in its object pass (the view's pass becomes OBJECT):
+// the spheres, boxes and planes that a render shades, in their colours (a checkered plane square by square),
+// every camera as a body behind its lens with its frustum, and every object's plug-in tags through their
+// Draw, in the order of the object tree. Everything goes into the view's record.
+void DrawDocument(BaseDocument* doc, BaseDraw& view);
+
+// The editor camera of a view: its matrix (x right, y up, z the viewing direction) and its lens. A
+// perspective view has a focal length in pixels; a parallel view (zoom above 0) shows zoom pixels per
+// scene unit and sees what lies in front of its matrix's origin. The principal point is the image centre.
 struct ViewCamera
 {
   Matrix mg;
   Float focal = 800.0;
+  Float zoom = 0.0;
   Int32 width = 1280;
   Int32 height = 720;
   Vector background{0.18, 0.18, 0.18};
 };
 
-// Draws the drawing calls of records, in order, as seen by camera into a PNG file: lines as strokes of
-// the pen colour and the recorded line width (DRAW_PARAMETER_LINEWIDTH), polygons, boxes and spheres
-// filled, translucent by their transparency; geometry behind the camera's near plane is clipped.
-// False with a reason when the image cannot be made or written.
+// Draws the drawing calls of records as seen by camera into a PNG file, as a viewport does:
+// - filled polygons, boxes and spheres (as meshes) with a depth buffer; boxes, spheres and polygons given
+//   with normals are shaded by a light from the viewer's upper left, others keep their flat colour;
+//   polygons take the mean of their corner colours, or the pen;
+// - fills with a transparency are translucent (0 opaque to 255 invisible, a negative value -t as t): they
+//   are drawn after the opaque ones from far to near, hidden behind them, and write no depth;
+// - opaque fills made with the depth mask off are hidden behind others but write no depth;
+// - lines and wire boxes are anti-aliased strokes (cairo) of the recorded line width
+//   (DRAW_PARAMETER_LINEWIDTH), hidden where an opaque fill lies in front, except lines with NOCLIP_D;
+// - points are squares of the point size;
+// - geometry behind the camera's near plane is cut off.
+// Fills are rendered at twice the image size in each direction and averaged down, so their edges are
+// smooth too. False with a reason when the image cannot be made or written.
 bool RasteriseDrawRecords(const std::vector<DrawRecord>& records, const ViewCamera& camera,
                           const std::string& pngPath, std::string* error);
 }  // namespace hostrt

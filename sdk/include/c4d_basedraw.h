@@ -28,7 +28,14 @@ enum class DRAWPASS : Int32
 // Draw parameters of a view (GetDrawParam, SetDrawParam).
 enum : Int32
 {
+  DRAW_PARAMETER_SETZ = 2,          // how the following calls compare depth; the view keeps the value
   DRAW_PARAMETER_LINEWIDTH = 1000,  // width of lines in pixels (Int32 or Float)
+};
+
+// Flags of DrawLine.
+enum : Int32
+{
+  NOCLIP_D = 2048,  // the line is drawn over the scene, whatever lies in front of it
 };
 
 // Settings of a view that the user makes in the view's menus (GetViewParameter).

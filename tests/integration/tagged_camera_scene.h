@@ -1,5 +1,5 @@
-// Test fixture: the newest plug-in build loaded, and an active document with one camera that carries the
-// camera tag (so its render settings hold the render effect).
+// Test fixture: the newest plug-in build loaded (or the build HostVersion names), and an active document
+// with one camera that carries the camera tag (so its render settings hold the render effect).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,7 +19,9 @@ protected:
   {
     hostrt::SetConsoleEcho(false);
     std::string error;
-    ASSERT_NE(hostrt::LoadPluginFolder(std::string(PANTOR_PLUGINS_DIR) + "/pantor360camr23", &error), nullptr)
+    ASSERT_NE(hostrt::LoadPluginFolder(std::string(PANTOR_PLUGINS_DIR) + "/pantor360camr" + std::to_string(HostVersion()),
+                                       &error),
+              nullptr)
       << error;
     hostrt::ResetDocuments(true);
     doc = GetActiveDocument();
@@ -37,6 +39,9 @@ protected:
     hostrt::ResetDocuments(false);
     hostrt::UnloadAll();
   }
+
+  // The host version of the plug-in build to load: 20, 21 or 23.
+  virtual int HostVersion() const { return 23; }
 
   void SetSize(Int32 w, Int32 h)
   {

@@ -1,5 +1,5 @@
-// pantorhost render and demo-scenes: images of the demo world and of scene files, and one-line refusals
-// of bad input.
+// pantorhost render, viewport and demo-scenes: images of the demo world and of scene files, and one-line
+// refusals of bad input.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -90,6 +90,25 @@ TEST_F(PantorhostRenderTest, DemosRenderAtTheGivenSizeAndPrintOnlyTheirFiles)
   }
 }
 
+TEST_F(PantorhostRenderTest, ViewportShowsTheTagsPreviewFromAnEditorCamera)
+{
+  // The same view with the tag on and off: the preview makes the difference.
+  const std::string on = Out("on.png"), off = Out("off.png");
+  for (const auto& [args, png] : {std::pair<std::string, std::string>{"", on}, {" --set tag.1000=false", off}})
+  {
+    const HostRun r = Host("viewport --demo panorama --view top --size 160x120" + args + " -o " + png);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, png + "\n");
+  }
+  const hostrt::FloatImage a = Image(on), b = Image(off);
+  ASSERT_EQ(a.width, 160);
+  ASSERT_EQ(a.height, 120);
+  int changed = 0;
+  for (size_t i = 0; i < a.rgba.size(); i += 4)
+    changed += a.rgba[i] != b.rgba[i] || a.rgba[i + 1] != b.rgba[i + 1] || a.rgba[i + 2] != b.rgba[i + 2];
+  EXPECT_GT(changed, 3000);  // most of the sphere's disc, about 4500 pixels in this frame
+}
+
 TEST_F(PantorhostRenderTest, DemoWorldIsSeenFromTheRenderViewsCamera)
 {
   // Pinhole from (0, 150, 0) along +Z: the red ball ahead in the middle, sky above, ground below.
@@ -174,6 +193,12 @@ TEST_F(PantorhostRenderTest, BadInputGivesOneLineAndNoImage)
     {"render --demo world --size 0x5" + png, 2, "expected WxH"},
     {"render --demo world --frames 3:1" + png, 2, "expected A:B"},
     {"render --demo world -o " + Out("bad.jpg"), 2, ".png or .exr"},
+    {"viewport" + png, 2, "a scene file or --demo"},
+    {"viewport --demo fisheye --view side" + png, 2, "expected perspective, top, front or right"},
+    {"viewport --demo fisheye --size 3x" + png, 2, "expected WxH"},
+    {"viewport --demo fisheye --set tag.x=2" + png, 2, "parameter ID"},
+    {"viewport --demo fisheye -o " + Out("bad.exr"), 2, ".png file"},
+    {"viewport " + Out("missing.json") + png, 1, "cannot read scene file"},
   };
   for (const auto& row : rows)
   {

@@ -1,6 +1,6 @@
-// A stereo render with a stereo map while another thread asks the render effect what the tag's viewport
-// drawing asks (the channel count, which searches the camera again, and the eye cameras). Run under
-// ThreadSanitizer in CI.
+// A stereo render with a stereo map while the viewport draws the tag with its stereo guides on another
+// thread: the drawing asks the render effect for the channel count (which searches the camera again) and
+// the eye cameras, and prepares the stereo map that the render copies. Run under ThreadSanitizer in CI.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,6 +9,7 @@
 #include "c4d.h"
 #include "host_console.h"
 #include "host_documents.h"
+#include "host_draw.h"
 #include "host_plugins.h"
 #include "host_render.h"
 #include "host_shaders.h"
@@ -18,7 +19,7 @@
 
 namespace
 {
-TEST(RenderThreads, StereoRenderWhileTheViewportAsksForCameras)
+TEST(RenderThreads, StereoRenderWhileTheViewportDrawsTheStereoGuides)
 {
   hostrt::SetConsoleEcho(false);
   std::string error;
@@ -47,22 +48,22 @@ TEST(RenderThreads, StereoRenderWhileTheViewportAsksForCameras)
   tc->SetLink(PANTORTAG_STEREO_MAP_SHADER, map);
   tc->SetBool(PANTORTAG_STEREO_MAP, true);
 
-  BaseVideoPost* effect = rd->GetFirstVideoPost();
-  ASSERT_NE(effect, nullptr);
-  auto* engine = effect->GetNodeData<VideoPostData>();
-
+  // The viewport: an editor view of its own, in which the tag draws its preview and guides.
+  auto* tagData = tag->GetNodeData<TagData>();
   std::atomic<bool> rendering{true};
-  std::atomic<int> asked{0};
+  std::atomic<int> eyesDrawn{0};
   std::thread viewport([&] {
+    BaseDraw view;
+    BaseDrawHelp help(&view, doc);
     while (rendering.load())
     {
-      StereoCameraInfo left, right;
-      if (engine->StereoGetCameraCountRenderer(effect, doc, rd) > 1)
-      {
-        engine->StereoGetCameraInfo(effect, doc, nullptr, rd, 0, left);
-        engine->StereoGetCameraInfo(effect, doc, nullptr, rd, 1, right);
-      }
-      asked.fetch_add(1);
+      hostrt::ClearDrawRecords(view);
+      tagData->Draw(tag, camera, &view, &help);
+      int markers = 0;
+      for (const hostrt::DrawRecord& r : hostrt::DrawRecords(view))
+        markers += r.call == hostrt::DrawCall::Sphere;
+      if (markers == 3)
+        eyesDrawn.fetch_add(1);
     }
   });
 
@@ -78,7 +79,7 @@ TEST(RenderThreads, StereoRenderWhileTheViewportAsksForCameras)
 
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.channels, 2);
-  EXPECT_GT(asked.load(), 0);
+  EXPECT_GT(eyesDrawn.load(), 0);  // the camera's marker and both eyes
   // The map scales the separation by its red value, sampled a quarter turn further along u: the eye
   // sits 3.25 x map(u + 0.25) from the camera.
   for (Int32 x : {0, 24, 66})
