@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "edits.h"
+
 namespace pantorhost
 {
 // Exit codes of every subcommand.
@@ -29,6 +31,17 @@ struct SceneOptions
   std::string file;      // the scene file
   std::string addTagTo;  // name of the object that gets a new tag; empty: none
   std::string output;    // where to save the evaluated document; empty: not saved
+  EditScript edits;      // applied after the evaluation, in order
+};
+
+struct DescribeOptions
+{
+  std::string scene;    // the scene file, or
+  std::string demo;     // the name of a built-in demo
+  std::string node;     // tag, effect, render or camera
+  bool json = false;    // the view as JSON instead of an indented tree
+  std::string bitmaps;  // folder for the button, group and icon pictures; empty: none written
+  EditScript edits;     // applied before the view is built, in order
 };
 
 struct RenderOptions
@@ -46,6 +59,7 @@ struct RenderOptions
 int RunInfo(const PluginOptions& options);
 int RunScene(const PluginOptions& plugins, const SceneOptions& options);
 int RunRender(const PluginOptions& plugins, const RenderOptions& options);
+int RunDescribe(const PluginOptions& plugins, const DescribeOptions& options);
 // Writes every tagged demo as "<title>.json" into folder and prints the file names.
 int RunDemoScenes(const PluginOptions& plugins, const std::string& folder);
 }  // namespace pantorhost

@@ -2,8 +2,19 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <string>
 
 #include "commands.h"
+
+namespace
+{
+// Bad usage: one line with the reason.
+int Usage(const std::string& why)
+{
+  std::fprintf(stderr, "pantorhost: %s\n", why.c_str());
+  return pantorhost::kExitUsage;
+}
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -25,6 +36,8 @@ int main(int argc, char** argv)
     ->check(CLI::ExistingDirectory);
   sceneCmd->add_option("--add-tag", scene.addTagTo, "Put a new camera tag on the object with this name");
   sceneCmd->add_option("-o,--output", scene.output, "Save the evaluated document to this scene file");
+  EditOptions sceneEdits;
+  AddEditOptions(sceneCmd, &sceneEdits);
 
   RenderOptions render;
   CLI::App* renderCmd = app.add_subcommand(
@@ -37,11 +50,31 @@ int main(int argc, char** argv)
   renderCmd->add_option("--size", render.size, "Image size WxH (the active render settings' 5008 and 5009)");
   renderCmd->add_option("--frames", render.frames, "Frame range A:B (default: the current frame)");
   renderCmd->add_flag("--editor", render.editor, "Render as into the viewport instead of the picture viewer");
-  renderCmd->add_option("--set", render.sets,
-                        "NODE.ID=VALUE (repeatable): NODE tag, effect, render or camera; VALUE a whole number, "
-                        "number, true, false, x,y,z or \"text\" (also a file name)");
+  EditOptions renderEdits;
+  AddSetOption(renderCmd, &renderEdits);
   renderCmd->add_option("--threads", render.threads, "Render threads (default 0: all cores)");
   renderCmd->add_option("-o,--output", render.output, "Output image; frames of a range are numbered")->required();
+
+  DescribeOptions describe;
+  std::vector<std::string> describeArgs;
+  CLI::App* describeCmd = app.add_subcommand(
+    "describe", "Print a node's attribute view: groups, elements, values, hidden and disabled ones");
+  describeCmd->add_option("args", describeArgs, "[SCENE] NODE: a scene file (not with --demo) and tag, effect, render "
+                                                "or camera")
+    ->expected(1, 2)
+    ->required();
+  describeCmd->add_option("--demo", describe.demo,
+                          "Describe in a built-in demo: fulldome, fisheye, littleplanet, panorama, cylindrical, "
+                          "cubemap, world");
+  describeCmd->add_option("--plugins", plugins.folders,
+                          "Plug-in folder to load (repeatable); default: the newest built one")
+    ->check(CLI::ExistingDirectory);
+  describeCmd->add_flag("--json", describe.json, "Print the view as JSON");
+  describeCmd->add_option("--bitmaps", describe.bitmaps,
+                          "Save the bitmap-button pictures, the pictures of groups of buttons and the icon as PNG "
+                          "into this folder");
+  EditOptions describeEdits;
+  AddEditOptions(describeCmd, &describeEdits);
 
   std::string demoFolder;
   CLI::App* demoScenesCmd =
@@ -60,10 +93,22 @@ int main(int argc, char** argv)
   }
   catch (const CLI::ParseError& e)
   {
-    // One line with the reason, then the usage exit code.
-    std::fprintf(stderr, "pantorhost: %s\n", e.what());
-    return kExitUsage;
+    return Usage(e.what());
   }
+
+  // The edits in the order the command line gives them.
+  std::string why;
+  if (sceneCmd->parsed() && !ReadEditScript(*sceneCmd, sceneEdits, &scene.edits, &why))
+    return Usage(why);
+  if (describeCmd->parsed())
+  {
+    if (!ReadEditScript(*describeCmd, describeEdits, &describe.edits, &why))
+      return Usage(why);
+    describe.node = describeArgs.back();
+    if (describeArgs.size() == 2)
+      describe.scene = describeArgs.front();
+  }
+  render.sets = renderEdits.sets;
 
   if (info->parsed())
     return RunInfo(plugins);
@@ -71,6 +116,8 @@ int main(int argc, char** argv)
     return RunScene(plugins, scene);
   if (renderCmd->parsed())
     return RunRender(plugins, render);
+  if (describeCmd->parsed())
+    return RunDescribe(plugins, describe);
   if (demoScenesCmd->parsed())
     return RunDemoScenes(plugins, demoFolder);
   return kExitUsage;

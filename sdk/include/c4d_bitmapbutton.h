@@ -19,7 +19,7 @@ enum : Int32
 struct BitmapButtonStruct : public CustomDataType
 {
   BitmapButtonStruct() = default;
-  BitmapButtonStruct(BaseList2D* op, const DescID& descid, Int32 dirty) : node(op), id(descid), dirty(dirty) {}
+  BitmapButtonStruct(BaseList2D* op, const DescID& descid, Int32 dirtyCount) : node(op), id(descid), dirty(dirtyCount) {}
 
   Int32 GetTypeId() const override { return CUSTOMDATATYPE_BITMAPBUTTON; }
   std::unique_ptr<CustomDataType> Clone() const override { return std::make_unique<BitmapButtonStruct>(*this); }
