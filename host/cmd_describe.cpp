@@ -1,6 +1,7 @@
 // pantorhost describe: a node's attribute view, after the edits a user makes, as an indented tree or as
 // JSON; optionally the pictures the view shows, as PNG files.
 #include <nlohmann/json.hpp>
+#include <unistd.h>
 
 #include <cctype>
 #include <cmath>
@@ -244,8 +245,9 @@ bool SavePictures(BaseList2D* node, const hostrt::AttributeView& view, const std
   }
   return !icon || SavePicture(*icon, dir / "icon.png", written, error);
 }
-// Edits the document, builds the node's view and prints it; the exit code.
-int Describe(BaseDocument* doc, const DescribeOptions& options)
+// Edits the document, builds the node's view and prints it; the exit code. jsonOutput is the real standard
+// output while standard output points at standard error (JSON runs), else -1.
+int Describe(BaseDocument* doc, const DescribeOptions& options, int jsonOutput)
 {
   std::string error;
   const bool edited = RunEditScript(doc, options.edits, &error);
@@ -277,6 +279,9 @@ int Describe(BaseDocument* doc, const DescribeOptions& options)
     out["elements"] = elements;
     if (!options.bitmaps.empty())
       out["files"] = written;
+    std::fflush(stdout);
+    if (jsonOutput >= 0)
+      ::dup2(jsonOutput, STDOUT_FILENO);
     std::printf("%s\n", out.dump(2).c_str());
   }
   else
@@ -307,9 +312,15 @@ int RunDescribe(const PluginOptions& plugins, const DescribeOptions& options)
     return Stop(kExitUsage, "unknown node \"" + options.node + "\" (tag, effect, render or camera)");
 
   hostrt::SetConsoleEcho(false);
-  // With JSON on standard output, the questions and notices go to standard error.
+  int jsonOutput = -1;
+  // With JSON on standard output, everything else that the host and the plug-ins print (questions,
+  // notices, the host's notes) goes to standard error; the JSON goes to the real standard output.
   if (options.json)
-    hostrt::SetMessageBoxEchoStream(stderr);
+  {
+    std::fflush(stdout);
+    jsonOutput = ::dup(STDOUT_FILENO);
+    ::dup2(STDERR_FILENO, STDOUT_FILENO);
+  }
   std::string error;
   if (!LoadPlugins(plugins, &error))
     return Stop(kExitFailure, error);
@@ -324,7 +335,7 @@ int RunDescribe(const PluginOptions& plugins, const DescribeOptions& options)
     return Stop(kExitFailure, error);
 
   // The view holds values and pictures the plug-ins made, so it goes before they are unloaded.
-  const int code = Describe(doc, options);
+  const int code = Describe(doc, options, jsonOutput);
   hostrt::UnloadAll();
   return code;
 }

@@ -1,7 +1,6 @@
 // Host-side view of message boxes (GeOutString): scripted answers and the record of what was shown.
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -29,7 +28,4 @@ int UnansweredQuestions();
 void ClearMessageBoxes();
 // Whether each message box and its answer are also printed to standard output (on by default).
 void SetMessageBoxEcho(bool echo);
-// Where the printed message boxes and the terminal's prompt go (standard output by default), e.g.
-// standard error when standard output carries data.
-void SetMessageBoxEchoStream(std::FILE* stream);
 }  // namespace hostrt

@@ -17,7 +17,6 @@ std::deque<GEMB_R> g_answers;
 std::vector<hostrt::MessageBox> g_shown;
 int g_unanswered = 0;
 bool g_echo = true;
-std::FILE* g_echoStream = stdout;
 
 bool IsQuestion(GEMB flags)
 {
@@ -38,12 +37,12 @@ const char* AnswerName(GEMB_R r)
 }
 
 // Asks on the terminal; UNDEFINED when the input ends.
-GEMB_R AskTerminal(const std::string& text, std::FILE* prompt)
+GEMB_R AskTerminal(const std::string& text)
 {
   for (;;)
   {
-    std::fprintf(prompt, "%s [y/n] ", text.c_str());
-    std::fflush(prompt);
+    std::printf("%s [y/n] ", text.c_str());
+    std::fflush(stdout);
     std::string line;
     if (!std::getline(std::cin, line))
       return GEMB_R::UNDEFINED;
@@ -61,7 +60,7 @@ GEMB_R GeOutString(const String& text, GEMB flags)
   hostrt::MessageBox box{text.GetStd(), flags, GEMB_R::V_OK};
   const bool question = IsQuestion(flags);
   if (g_echo)
-    std::fprintf(g_echoStream, "%s: %s\n", question ? "question" : "notice", box.text.c_str());
+    std::printf("%s: %s\n", question ? "question" : "notice", box.text.c_str());
   if (question)
   {
     if (!g_answers.empty())
@@ -71,9 +70,8 @@ GEMB_R GeOutString(const String& text, GEMB flags)
     }
     else if (::isatty(STDIN_FILENO))
     {
-      std::FILE* prompt = g_echoStream;
       lock.unlock();
-      box.answer = AskTerminal(box.text, prompt);
+      box.answer = AskTerminal(box.text);
       lock.lock();
     }
     else
@@ -81,9 +79,9 @@ GEMB_R GeOutString(const String& text, GEMB flags)
     if (box.answer == GEMB_R::UNDEFINED)
       ++g_unanswered;
     if (g_echo)
-      std::fprintf(g_echoStream, "answer: %s\n", AnswerName(box.answer));
+      std::printf("answer: %s\n", AnswerName(box.answer));
   }
-  std::fflush(g_echoStream);
+  std::fflush(stdout);
   g_shown.push_back(box);
   return box.answer;
 }
@@ -126,11 +124,5 @@ void SetMessageBoxEcho(bool echo)
 {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_echo = echo;
-}
-
-void SetMessageBoxEchoStream(std::FILE* stream)
-{
-  std::lock_guard<std::mutex> lock(g_mutex);
-  g_echoStream = stream ? stream : stdout;
 }
 }  // namespace hostrt
