@@ -214,18 +214,13 @@ bool ApplyEdit(BaseDocument* doc, const Edit& edit, std::string* why)
   return true;
 }
 
-void AddSetOption(CLI::App* command, EditOptions* options)
+void AddEditOptions(CLI::App* command, EditOptions* options)
 {
   options->setOption = command
                          ->add_option("--set", options->sets,
                                       "NODE.ID=VALUE (repeatable): NODE tag, effect, render or camera; VALUE a "
                                       "whole number, number, true, false, x,y,z or \"text\" (also a file name)")
                          ->allow_extra_args(false);
-}
-
-void AddEditOptions(CLI::App* command, EditOptions* options)
-{
-  AddSetOption(command, options);
   options->pressOption = command
                            ->add_option("--press", options->presses,
                                         "NODE.ID (repeatable): press the node's button ID")

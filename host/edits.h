@@ -61,9 +61,8 @@ struct EditOptions
   CLI::Option* pressOption = nullptr;
   CLI::Option* evaluateOption = nullptr;
 };
-// Adds --set only (render), or all four edit options (scene, describe). Each --set and --press takes
-// exactly one value, so that a following positional argument stays one.
-void AddSetOption(CLI::App* command, EditOptions* options);
+// Adds the four edit options to a subcommand (scene, describe). Each --set and --press takes exactly one
+// value, so that a following positional argument stays one.
 void AddEditOptions(CLI::App* command, EditOptions* options);
 
 // A parsed command line's edits in the order they were given, and the answers for message boxes.

@@ -50,8 +50,9 @@ int main(int argc, char** argv)
   renderCmd->add_option("--size", render.size, "Image size WxH (the active render settings' 5008 and 5009)");
   renderCmd->add_option("--frames", render.frames, "Frame range A:B (default: the current frame)");
   renderCmd->add_flag("--editor", render.editor, "Render as into the viewport instead of the picture viewer");
-  EditOptions renderEdits;
-  AddSetOption(renderCmd, &renderEdits);
+  renderCmd->add_option("--set", render.sets,
+                        "NODE.ID=VALUE (repeatable): NODE tag, effect, render or camera; VALUE a whole number, "
+                        "number, true, false, x,y,z or \"text\" (also a file name)");
   renderCmd->add_option("--threads", render.threads, "Render threads (default 0: all cores)");
   renderCmd->add_option("-o,--output", render.output, "Output image; frames of a range are numbered")->required();
 
@@ -108,7 +109,6 @@ int main(int argc, char** argv)
     if (describeArgs.size() == 2)
       describe.scene = describeArgs.front();
   }
-  render.sets = renderEdits.sets;
 
   if (info->parsed())
     return RunInfo(plugins);

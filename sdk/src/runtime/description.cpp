@@ -9,6 +9,7 @@
 #include "c4d_bitmapbutton.h"
 #include "c4d_memory.h"
 #include "c4d_priority.h"
+#include "host_attribute_view.h"
 #include "host_documents.h"
 #include "node_access.h"
 
