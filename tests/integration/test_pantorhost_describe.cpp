@@ -89,7 +89,8 @@ TEST_F(PantorhostDescribeTest, EditsRunInTheOrderGiven)
                          "--set tag.1008=2");
   ASSERT_EQ(r.status, 0) << r.err;
   const json view = json::parse(r.out);  // questions go to standard error beside JSON
-  EXPECT_EQ(Element(view["elements"], STANDIN_HISTORY)["value"], "set 1002; press 1010 no; set 1001; execute; set 1008");
+  EXPECT_EQ(Element(view["elements"], STANDIN_HISTORY)["value"],
+            "set 1002; press 1010 no; set 1001; execute; set 1008");
   EXPECT_EQ(view["dirty"]["data"], 3);
   EXPECT_EQ(Element(view["elements"], STANDIN_EXTRA)["hidden"], false);
   EXPECT_EQ(Element(view["elements"], STANDIN_AMOUNT)["enabled"], true);

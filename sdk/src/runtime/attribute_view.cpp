@@ -231,7 +231,8 @@ OwnedBitmap IconPicture(const NodeIcon& icon)
   if (!icon.bitmap)
     return nullptr;
   const Int32 x0 = std::max(icon.x, 0), y0 = std::max(icon.y, 0);
-  const Int32 x1 = std::min(icon.x + icon.w, icon.bitmap->GetBw()), y1 = std::min(icon.y + icon.h, icon.bitmap->GetBh());
+  const Int32 x1 = std::min(icon.x + icon.w, icon.bitmap->GetBw());
+  const Int32 y1 = std::min(icon.y + icon.h, icon.bitmap->GetBh());
   if (x1 <= x0 || y1 <= y0)
     return nullptr;
   OwnedBitmap out(BaseBitmap::Alloc());
