@@ -2,19 +2,20 @@
 // pantorhost demo-scenes: write the demo presets as scene files.
 #include <unistd.h>
 
-#include <cmath>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <mutex>
 #include <string>
 
 #include "commands.h"
 #include "demo_scene.h"
+#include "edits.h"
 #include "host_console.h"
 #include "host_documents.h"
 #include "host_plugins.h"
 #include "host_render.h"
+#include "numbers.h"
 
 namespace pantorhost
 {
@@ -26,35 +27,6 @@ int Stop(int code, const std::string& reason)
   std::fprintf(stderr, "pantorhost: %s\n", reason.c_str());
   hostrt::UnloadAll();
   return code;
-}
-
-// The whole text as one number read by parse (std::stoll, std::stod); false for anything else.
-template <typename T, typename Parse>
-bool ParseWhole(const std::string& s, T* out, Parse parse)
-{
-  if (s.empty())
-    return false;
-  size_t used = 0;
-  try
-  {
-    *out = parse(s, &used);
-  }
-  catch (const std::exception&)
-  {
-    return false;
-  }
-  return used == s.size();
-}
-
-bool ParseInt(const std::string& s, long long* out)
-{
-  return ParseWhole(s, out, [](const std::string& t, size_t* used) { return std::stoll(t, used); });
-}
-
-bool ParseFloat(const std::string& s, double* out)
-{
-  return ParseWhole(s, out, [](const std::string& t, size_t* used) { return std::stod(t, used); }) &&
-         std::isfinite(*out);
 }
 
 // "WxH" with two positive whole numbers.
@@ -88,146 +60,6 @@ bool ParseFrames(const std::string& s, Int32* first, Int32* last)
     return false;
   *first = Int32(a);
   *last = Int32(b);
-  return true;
-}
-
-// One --set: NODE.ID=VALUE.
-struct Assignment
-{
-  std::string node;
-  Int32 id = 0;
-  GeData value;
-  bool wholeNumber = false;  // VALUE was written as a whole number (may become a Float)
-  bool text = false;         // VALUE was written in double quotes (may become a Filename)
-};
-
-bool ParseAssignment(const std::string& text, Assignment* a, std::string* why)
-{
-  const size_t dot = text.find('.'), eq = text.find('=');
-  if (dot == std::string::npos || eq == std::string::npos || dot > eq)
-  {
-    *why = "--set " + text + ": expected NODE.ID=VALUE";
-    return false;
-  }
-  a->node = text.substr(0, dot);
-  if (a->node != "tag" && a->node != "effect" && a->node != "render" && a->node != "camera")
-  {
-    *why = "--set " + text + ": unknown node \"" + a->node + "\" (tag, effect, render or camera)";
-    return false;
-  }
-  long long id = 0;
-  if (!ParseInt(text.substr(dot + 1, eq - dot - 1), &id) || id <= 0 || id > 0x7fffffff)
-  {
-    *why = "--set " + text + ": the parameter ID must be a positive whole number";
-    return false;
-  }
-  a->id = Int32(id);
-  const std::string v = text.substr(eq + 1);
-  long long i = 0;
-  double f = 0.0;
-  if (v.size() >= 2 && v.front() == '"' && v.back() == '"')
-  {
-    a->value = GeData(String(v.substr(1, v.size() - 2)));
-    a->text = true;
-  }
-  else if (v == "true" || v == "false")
-    a->value = GeData(Bool(v == "true"));
-  else if (ParseInt(v, &i) && i >= -2147483648LL && i <= 2147483647LL)
-  {
-    a->value = GeData(Int32(i));
-    a->wholeNumber = true;
-  }
-  else if (ParseFloat(v, &f))
-    a->value = GeData(Float(f));
-  else
-  {
-    // x,y,z
-    double c[3];
-    size_t start = 0;
-    int n = 0;
-    for (; n < 3; ++n)
-    {
-      const size_t end = n < 2 ? v.find(',', start) : v.size();
-      if (end == std::string::npos || !ParseFloat(v.substr(start, end - start), &c[n]))
-        break;
-      start = end + 1;
-    }
-    if (n != 3)
-    {
-      *why = "--set " + text + ": the value must be a whole number, a number, true, false, x,y,z or \"text\"";
-      return false;
-    }
-    a->value = GeData(Vector(c[0], c[1], c[2]));
-  }
-  return true;
-}
-
-// Objects of a tree, depth first.
-void ForEachObject(BaseObject* op, const std::function<void(BaseObject*)>& f)
-{
-  for (; op; op = op->GetNext())
-  {
-    f(op);
-    ForEachObject(op->GetDown(), f);
-  }
-}
-
-BaseList2D* FindNode(BaseDocument* doc, const std::string& node)
-{
-  if (node == "render")
-    return doc->GetActiveRenderData();
-  if (node == "effect")
-  {
-    RenderData* rd = doc->GetActiveRenderData();
-    for (BaseVideoPost* vp = rd ? rd->GetFirstVideoPost() : nullptr; vp; vp = vp->GetNext())
-      if (vp->GetType() == kPantorEffectId)
-        return vp;
-    return nullptr;
-  }
-  BaseList2D* found = nullptr;
-  if (node == "camera")
-  {
-    // The render camera: the render view's, else the first camera of the tree.
-    if (BaseObject* cam = doc->GetRenderBaseDraw()->GetSceneCamera(doc))
-      return cam;
-    ForEachObject(doc->GetFirstObject(), [&](BaseObject* op) {
-      if (!found && op->GetType() == Ocamera)
-        found = op;
-    });
-    return found;
-  }
-  ForEachObject(doc->GetFirstObject(), [&](BaseObject* op) {
-    for (BaseTag* t = op->GetFirstTag(); t && !found; t = t->GetNext())
-      if (t->GetType() == kPantorTagId)
-        found = t;
-  });
-  return found;
-}
-
-// Writes the value through the parameter interface, as the attribute view would, so that the node
-// reacts; a whole number goes in as a Float where the node holds a Float, a text as a Filename where the
-// node holds a Filename.
-bool Apply(BaseDocument* doc, const Assignment& a, std::string* why)
-{
-  BaseList2D* node = FindNode(doc, a.node);
-  if (!node)
-  {
-    *why = "--set " + a.node + "." + std::to_string(a.id) + ": the scene has no " + a.node +
-           (a.node == "tag" ? " of type " + std::to_string(kPantorTagId)
-            : a.node == "effect" ? " of type " + std::to_string(kPantorEffectId) : std::string());
-    return false;
-  }
-  GeData value = a.value;
-  GeData current;
-  if (a.wholeNumber && node->GetParameter(DescID(a.id), current, DESCFLAGS_GET::NONE) && current.GetType() == DA_REAL)
-    value = GeData(Float(a.value.GetInt32()));
-  if (a.text && node->GetParameter(DescID(a.id), current, DESCFLAGS_GET::NONE) && current.GetType() == DA_FILENAME)
-    value = GeData(Filename(a.value.GetString()));
-  if (!node->SetParameter(DescID(a.id), value, DESCFLAGS_SET::USERINTERACTION))
-  {
-    *why = "--set " + a.node + "." + std::to_string(a.id) + ": the " + a.node + " refused the value";
-    return false;
-  }
   return true;
 }
 
@@ -294,9 +126,9 @@ bool ParseImageSize(const std::string& text, Int32* width, Int32* height)
 
 bool CheckSetOptions(const std::vector<std::string>& sets, std::string* why)
 {
-  Assignment a;
+  Edit edit;
   for (const std::string& text : sets)
-    if (!ParseAssignment(text, &a, why))
+    if (!ParseSet(text, &edit, why))
       return false;
   return true;
 }
@@ -305,8 +137,8 @@ bool ApplySetOptions(BaseDocument* doc, const std::vector<std::string>& sets, st
 {
   for (const std::string& text : sets)
   {
-    Assignment a;
-    if (!ParseAssignment(text, &a, why) || !Apply(doc, a, why))
+    Edit edit;
+    if (!ParseSet(text, &edit, why) || !ApplyEdit(doc, edit, why))
       return false;
   }
   return true;
@@ -330,15 +162,9 @@ int RunRender(const PluginOptions& plugins, const RenderOptions& options)
     return Stop(kExitUsage, "--frames " + options.frames + ": expected A:B with 0 <= A <= B");
   if (options.threads < 0)
     return Stop(kExitUsage, "--threads must be 0 (all cores) or more");
-  std::vector<Assignment> sets;
-  for (const std::string& text : options.sets)
-  {
-    Assignment a;
-    std::string why;
-    if (!ParseAssignment(text, &a, &why))
-      return Stop(kExitUsage, why);
-    sets.push_back(a);
-  }
+  std::string why;
+  if (!CheckSetOptions(options.sets, &why))
+    return Stop(kExitUsage, why);
 
   hostrt::SetConsoleEcho(false);
   std::string error;
@@ -359,9 +185,8 @@ int RunRender(const PluginOptions& plugins, const RenderOptions& options)
     rd->SetParameter(DescID(RDATA_XRES), GeData(Float(width)), DESCFLAGS_SET::USERINTERACTION);
     rd->SetParameter(DescID(RDATA_YRES), GeData(Float(height)), DESCFLAGS_SET::USERINTERACTION);
   }
-  for (const Assignment& a : sets)
-    if (!Apply(doc, a, &error))
-      return Stop(kExitFailure, error);
+  if (!ApplySetOptions(doc, options.sets, &error))
+    return Stop(kExitFailure, error);
   if (options.frames.empty())
     first = last = doc->GetTime().GetFrame(Float(doc->GetFps()));
 

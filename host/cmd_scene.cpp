@@ -1,9 +1,12 @@
-// pantorhost scene: load plug-ins and a scene file, optionally tag an object, evaluate, print and save.
+// pantorhost scene: load plug-ins and a scene file, optionally tag an object, evaluate, edit, print and save.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "c4d_priority.h"
 #include "commands.h"
+#include "host_attribute_view.h"
+#include "host_bitmaps.h"
 #include "host_console.h"
 #include "host_documents.h"
 #include "host_plugins.h"
@@ -72,7 +75,22 @@ std::string TypeText(Int32 type)
   return name.empty() ? std::to_string(type) : name;
 }
 
-void PrintObject(const BaseObject* op, const BaseDocument* doc, int indent)
+// Which icon the tag shows: the one it fills in for MSG_GETCUSTOMICON (named by the file it was read
+// from), else its registration's.
+std::string IconText(BaseTag* tag)
+{
+  const hostrt::NodeIcon icon = hostrt::AskNodeIcon(tag);
+  if (!icon.filled)
+    return "icon default";
+  const std::string file = hostrt::BitmapFileName(icon.bitmap);
+  const std::string what = file.empty() ? "drawn " + std::to_string(icon.bitmap->GetBw()) + " x " +
+                                            std::to_string(icon.bitmap->GetBh())
+                                        : std::filesystem::path(file).filename().string();
+  return "icon " + what + " (" + std::to_string(icon.x) + ", " + std::to_string(icon.y) + ", " +
+         std::to_string(icon.w) + ", " + std::to_string(icon.h) + ")";
+}
+
+void PrintObject(BaseObject* op, const BaseDocument* doc, int indent)
 {
   std::printf("%*sobject %s \"%s\"%s\n", indent, "", TypeText(op->GetType()).c_str(), op->GetName().GetStd().c_str(),
               doc->GetActiveObject() == op ? " [active]" : "");
@@ -83,17 +101,18 @@ void PrintObject(const BaseObject* op, const BaseDocument* doc, int indent)
   std::printf("%*sglobal %s x %s y %s z %s\n", indent + 2, "", Vec(mg.off).c_str(), Vec(mg.v1).c_str(),
               Vec(mg.v2).c_str(), Vec(mg.v3).c_str());
   PrintContainer(*op->GetDataInstance(), doc, indent + 2);
-  for (const BaseTag* t = op->GetFirstTag(); t; t = t->GetNext())
+  for (BaseTag* t = op->GetFirstTag(); t; t = t->GetNext())
   {
     std::printf("%*stag %s \"%s\"%s\n", indent + 2, "", TypeText(t->GetType()).c_str(), t->GetName().GetStd().c_str(),
                 doc->GetActiveTag() == t ? " [active]" : "");
+    std::printf("%*s%s\n", indent + 4, "", IconText(t).c_str());
     PrintContainer(*t->GetDataInstance(), doc, indent + 4);
   }
-  for (const BaseObject* c = op->GetDown(); c; c = c->GetNext())
+  for (BaseObject* c = op->GetDown(); c; c = c->GetNext())
     PrintObject(c, doc, indent + 2);
 }
 
-void PrintDocument(const BaseDocument* doc)
+void PrintDocument(BaseDocument* doc)
 {
   const Float fps = Float(doc->GetFps());
   std::printf("document \"%s\"\n", doc->GetDocumentName().GetStd().c_str());
@@ -101,7 +120,7 @@ void PrintDocument(const BaseDocument* doc)
   std::printf("time %d..%d current %d\n", int(doc->GetMinTime().GetFrame(fps)), int(doc->GetMaxTime().GetFrame(fps)),
               int(doc->GetTime().GetFrame(fps)));
   std::printf("objects:\n");
-  for (const BaseObject* op = doc->GetFirstObject(); op; op = op->GetNext())
+  for (BaseObject* op = doc->GetFirstObject(); op; op = op->GetNext())
     PrintObject(op, doc, 2);
   std::printf("render settings:\n");
   for (const RenderData* rd = doc->GetFirstRenderData(); rd; rd = rd->GetNext())
@@ -144,6 +163,7 @@ int RunScene(const PluginOptions& plugins, const SceneOptions& options)
   std::string error;
   if (!LoadPlugins(plugins, &error))
     return Fail(error);
+  hostrt::ClearConsole();
   // The host starts with an empty active document, as at start-up.
   hostrt::ResetDocuments(true);
   BaseDocument* doc = hostrt::LoadSceneFile(options.file, &error);
@@ -164,6 +184,12 @@ int RunScene(const PluginOptions& plugins, const SceneOptions& options)
     op->InsertTag(tag);
   }
   doc->ExecutePasses(nullptr, true, true, true, BUILDFLAGS::NONE);
+  const bool edited = RunEditScript(doc, options.edits, &error);
+  // What the plug-ins printed goes to standard error, out of the way of the document.
+  for (const std::string& line : hostrt::ConsoleLines())
+    std::fprintf(stderr, "%s\n", line.c_str());
+  if (!edited)
+    return Fail(error);
   PrintDocument(doc);
   std::fflush(stdout);
 

@@ -7,6 +7,7 @@
 #include "c4d_basictypes.h"
 
 class BaseDocument;
+#include "edits.h"
 
 namespace pantorhost
 {
@@ -33,6 +34,17 @@ struct SceneOptions
   std::string file;      // the scene file
   std::string addTagTo;  // name of the object that gets a new tag; empty: none
   std::string output;    // where to save the evaluated document; empty: not saved
+  EditScript edits;      // applied after the evaluation, in order
+};
+
+struct DescribeOptions
+{
+  std::string scene;    // the scene file, or
+  std::string demo;     // the name of a built-in demo
+  std::string node;     // tag, effect, render or camera
+  bool json = false;    // the view as JSON instead of an indented tree
+  std::string bitmaps;  // folder for the button, group and icon pictures; empty: none written
+  EditScript edits;     // applied before the view is built, in order
 };
 
 struct RenderOptions
@@ -82,6 +94,7 @@ int RunViewport(const PluginOptions& plugins, const ViewportOptions& options);
 // Shows the tag's pad parameter with its custom GUI, makes the gesture on it and prints the actions sent and the
 // tag's direction.
 int RunPad(const PluginOptions& plugins, const PadOptions& options);
+int RunDescribe(const PluginOptions& plugins, const DescribeOptions& options);
 // Writes every tagged demo as "<title>.json" into folder and prints the file names.
 int RunDemoScenes(const PluginOptions& plugins, const std::string& folder);
 }  // namespace pantorhost

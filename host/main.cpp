@@ -2,8 +2,19 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <string>
 
 #include "commands.h"
+
+namespace
+{
+// Bad usage: one line with the reason.
+int Usage(const std::string& why)
+{
+  std::fprintf(stderr, "pantorhost: %s\n", why.c_str());
+  return pantorhost::kExitUsage;
+}
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -25,6 +36,8 @@ int main(int argc, char** argv)
     ->check(CLI::ExistingDirectory);
   sceneCmd->add_option("--add-tag", scene.addTagTo, "Put a new camera tag on the object with this name");
   sceneCmd->add_option("-o,--output", scene.output, "Save the evaluated document to this scene file");
+  EditOptions sceneEdits;
+  AddEditOptions(sceneCmd, &sceneEdits);
 
   RenderOptions render;
   CLI::App* renderCmd = app.add_subcommand(
@@ -56,6 +69,26 @@ int main(int argc, char** argv)
   viewportCmd->add_option("--size", viewport.size, "Picture size WxH (default 1024x768)");
   viewportCmd->add_option("--set", viewport.sets, "NODE.ID=VALUE (repeatable), as for render");
   viewportCmd->add_option("-o,--output", viewport.output, "Output picture (.png)")->required();
+  DescribeOptions describe;
+  std::vector<std::string> describeArgs;
+  CLI::App* describeCmd = app.add_subcommand(
+    "describe", "Print a node's attribute view: groups, elements, values, hidden and disabled ones");
+  describeCmd->add_option("args", describeArgs, "[SCENE] NODE: a scene file (not with --demo) and tag, effect, render "
+                                                "or camera")
+    ->expected(1, 2)
+    ->required();
+  describeCmd->add_option("--demo", describe.demo,
+                          "Describe in a built-in demo: fulldome, fisheye, littleplanet, panorama, cylindrical, "
+                          "cubemap, world");
+  describeCmd->add_option("--plugins", plugins.folders,
+                          "Plug-in folder to load (repeatable); default: the newest built one")
+    ->check(CLI::ExistingDirectory);
+  describeCmd->add_flag("--json", describe.json, "Print the view as JSON");
+  describeCmd->add_option("--bitmaps", describe.bitmaps,
+                          "Save the bitmap-button pictures, the pictures of groups of buttons and the icon as PNG "
+                          "into this folder");
+  EditOptions describeEdits;
+  AddEditOptions(describeCmd, &describeEdits);
 
   std::string demoFolder;
   CLI::App* demoScenesCmd =
@@ -86,9 +119,20 @@ int main(int argc, char** argv)
   }
   catch (const CLI::ParseError& e)
   {
-    // One line with the reason, then the usage exit code.
-    std::fprintf(stderr, "pantorhost: %s\n", e.what());
-    return kExitUsage;
+    return Usage(e.what());
+  }
+
+  // The edits in the order the command line gives them.
+  std::string why;
+  if (sceneCmd->parsed() && !ReadEditScript(*sceneCmd, sceneEdits, &scene.edits, &why))
+    return Usage(why);
+  if (describeCmd->parsed())
+  {
+    if (!ReadEditScript(*describeCmd, describeEdits, &describe.edits, &why))
+      return Usage(why);
+    describe.node = describeArgs.back();
+    if (describeArgs.size() == 2)
+      describe.scene = describeArgs.front();
   }
 
   if (info->parsed())
@@ -101,6 +145,8 @@ int main(int argc, char** argv)
     return RunPad(plugins, pad);
   if (viewportCmd->parsed())
     return RunViewport(plugins, viewport);
+  if (describeCmd->parsed())
+    return RunDescribe(plugins, describe);
   if (demoScenesCmd->parsed())
     return RunDemoScenes(plugins, demoFolder);
   return kExitUsage;

@@ -10,6 +10,9 @@ mkdir -p out
 host=./build/release/host/pantorhost
 for preset in fulldome fisheye littleplanet panorama cylindrical cubemap; do
   "$host" render --demo "$preset" -o "out/$preset.png"
+  # The camera tag's attribute view beside the picture: the settings and the aspect the output needs
+  "$host" describe --demo "$preset" tag >"out/$preset-tag.txt"
+  echo "out/$preset-tag.txt"
 done
 
 # The viewport around each preset's camera, from an editor camera behind, right of and above it: the

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "c4d_general.h"
@@ -134,6 +135,9 @@ private:
   Int32 _internal = -1;           // index of the internal alpha channel in _channels, -1 for none
   Bool _straight = false;         // alpha channels: colours are not premultiplied
   Float32 _pen[3] = {0.0f, 0.0f, 0.0f};
+  std::string _file;              // the file the picture was read from; empty for a drawn picture
+
+  friend struct BitmapAccess;
 };
 
 // Allocates an object through its class's Alloc and frees it with Free.

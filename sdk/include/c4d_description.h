@@ -18,8 +18,9 @@ enum : Int32
   DESC_PARENTGROUP = 13,   // Int32, the group element that holds this one (0: top)
   DESC_CYCLE = 14,         // BaseContainer: choice value -> label
   DESC_HIDE = 15,          // Bool
-  DESC_DEFAULT = 16,       // the default value
+  DESC_DEFAULT = 16,       // the default value; on a group: Bool, the group starts opened
   DESC_CUSTOMGUI = 21,     // Int32, the control that edits the value
+  DESC_COLUMNS = 22,       // Int32, on a group: the number of columns its elements are laid out in
 };
 
 class Description

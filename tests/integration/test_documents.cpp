@@ -544,7 +544,8 @@ TEST_F(DocumentTest, DescriptionsComeFromTheRegisteredResource)
     std::ofstream(folder / "res" / "description" / "RecordingTag.json") << text;
   };
   write(R"({"elements": [
-    {"id": 1007, "type": "group", "name": "Fisheye"},
+    {"id": 1007, "type": "group", "name": "Fisheye", "default": true, "columns": 2},
+    {"id": 1009, "type": "bitmapbutton", "parent": 1007, "size": 400, "size_y": 30},
     {"id": 1500, "type": "real", "name": "Field of view", "short_name": "FOV", "parent": 1007, "default": 3.5},
     {"id": 2002, "type": "vector", "name": "Pad", "gui": 1036905},
     {"id": 1006, "type": "long", "name": "Projection", "cycle": {"0": "Panorama", "1": "Fisheye"}}]})");
@@ -560,6 +561,11 @@ TEST_F(DocumentTest, DescriptionsComeFromTheRegisteredResource)
   fov->SetBool(DESC_HIDE, true);
   EXPECT_TRUE(desc->GetParameterI(DescID(1500))->GetBool(DESC_HIDE));
   EXPECT_EQ(desc->GetParameterI(DescID(1006))->GetContainer(DESC_CYCLE).GetString(1), "Fisheye");
+  EXPECT_TRUE(desc->GetParameterI(DescID(1007))->GetBool(DESC_DEFAULT));
+  EXPECT_EQ(desc->GetParameterI(DescID(1007))->GetInt32(DESC_COLUMNS), 2);
+  EXPECT_EQ(desc->GetParameterI(DescID(1009))->GetInt32(BITMAPBUTTON_FORCE_SIZE), 400);
+  EXPECT_EQ(desc->GetParameterI(DescID(1009))->GetInt32(BITMAPBUTTON_FORCE_SIZE_Y), 30);
+  EXPECT_EQ(desc->Elements()[1].dtype, CUSTOMDATATYPE_BITMAPBUTTON);
   EXPECT_EQ(desc->GetParameterI(DescID(9999)), nullptr);
   EXPECT_FALSE(desc->LoadDescription(kTestEffect));  // no file for it
 
@@ -570,7 +576,9 @@ TEST_F(DocumentTest, DescriptionsComeFromTheRegisteredResource)
   EXPECT_EQ(v.GetType(), DA_VECTOR);
 
   for (const char* bad : {"{", R"({"elements": [{"id": 1, "type": "wobble"}]})",
-                          R"({"elements": [{"id": 1, "type": "real", "default": "x"}]})", R"([1, 2])"})
+                          R"({"elements": [{"id": 1, "type": "real", "default": "x"}]})", R"([1, 2])",
+                          R"({"elements": [{"id": 1, "type": "real", "columns": 2}]})",
+                          R"({"elements": [{"id": 1, "type": "bitmapbutton", "size": 0}]})"})
   {
     SCOPED_TRACE(bad);
     write(bad);

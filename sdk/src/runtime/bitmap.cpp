@@ -10,6 +10,7 @@
 
 #include "c4d_bitmap.h"
 #include "c4d_memory.h"
+#include "host_bitmaps.h"
 
 using namespace OIIO;
 
@@ -89,6 +90,7 @@ IMAGERESULT BaseBitmap::Init(const Filename& name, Int32, Bool* ismovie)
   }
   if (Init(w, h) != IMAGERESULT::OK)
     return IMAGERESULT::OUTOFMEMORY;
+  _file = name.GetStd();
   const bool hasAlpha = nc == 2 || nc >= 4;
   BaseBitmap* alpha = hasAlpha ? AddChannel(true, true) : nullptr;
   // Grey images spread their one channel over red, green and blue.
@@ -109,6 +111,7 @@ IMAGERESULT BaseBitmap::Init(Int32 width, Int32 height, Int32)
 {
   if (IsChannel())
     return IMAGERESULT::PARAM_ERROR;
+  _file.clear();
   // 0 x 0 empties the image
   if (width == 0 && height == 0)
   {
@@ -450,6 +453,7 @@ Bool BaseBitmap::CopyTo(BaseBitmap* dst) const
   dst->_w = _w;
   dst->_h = _h;
   dst->_pixels = _pixels;
+  dst->_file = _file;
   std::copy_n(_pen, 3, dst->_pen);
   for (const BaseBitmap* channel : _channels)
   {
@@ -469,3 +473,17 @@ Bool BaseBitmap::CopyTo(BaseBitmap* dst) const
   dst->_internal = _internal;
   return true;
 }
+
+// Host side: what the runtime reads of a bitmap that the API keeps private.
+struct BitmapAccess
+{
+  static const std::string& File(const BaseBitmap& bmp) { return bmp._file; }
+};
+
+namespace hostrt
+{
+std::string BitmapFileName(const BaseBitmap* bmp)
+{
+  return bmp ? BitmapAccess::File(*bmp) : std::string();
+}
+}  // namespace hostrt

@@ -2,10 +2,14 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <tuple>
 
 #include <nlohmann/json.hpp>
 
+#include "c4d_bitmapbutton.h"
 #include "c4d_memory.h"
+#include "c4d_priority.h"
+#include "host_attribute_view.h"
 #include "host_documents.h"
 #include "node_access.h"
 
@@ -22,7 +26,8 @@ const std::map<std::string, Int32>& ElementTypes()
     {"real", DTYPE_REAL},             {"vector", DTYPE_VECTOR},     {"color", DTYPE_COLOR},
     {"string", DTYPE_STRING},         {"filename", DTYPE_FILENAME}, {"time", DTYPE_TIME},
     {"link", DTYPE_BASELISTLINK},     {"button", DTYPE_BUTTON},     {"statictext", DTYPE_STATICTEXT},
-    {"separator", DTYPE_SEPARATOR},   {"bitmapbutton", 1001053},    {"priority", 1009369},
+    {"separator", DTYPE_SEPARATOR},   {"bitmapbutton", CUSTOMDATATYPE_BITMAPBUTTON},
+    {"priority", CUSTOMGUI_PRIORITY_DATA},
   };
   return types;
 }
@@ -32,6 +37,7 @@ GeData DefaultValue(Int32 dtype, const json& v)
 {
   switch (dtype)
   {
+    case DTYPE_GROUP:  // opened by default
     case DTYPE_BOOL:
       if (v.is_boolean()) return GeData(Bool(v.get<bool>()));
       break;
@@ -113,6 +119,21 @@ bool ParseDescription(const std::filesystem::path& file, std::vector<Description
         a.SetFloat(id, e[key].get<double>());
     if (e.contains("gui") && e["gui"].is_number_integer())
       a.SetInt32(DESC_CUSTOMGUI, e["gui"].get<Int32>());
+    // Layout attributes: a group's columns, a bitmap button's shown size.
+    for (const auto& [key, id, dtype] : {std::tuple<const char*, Int32, Int32>{"columns", DESC_COLUMNS, DTYPE_GROUP},
+                                         {"size", BITMAPBUTTON_FORCE_SIZE, CUSTOMDATATYPE_BITMAPBUTTON},
+                                         {"size_y", BITMAPBUTTON_FORCE_SIZE_Y, CUSTOMDATATYPE_BITMAPBUTTON}})
+    {
+      if (!e.contains(key))
+        continue;
+      if (el.dtype != dtype || !e[key].is_number_integer() || e[key].get<Int64>() <= 0 || e[key].get<Int64>() > 65536)
+      {
+        *error = file.string() + ": \"" + key + "\" of element " + std::to_string(e["id"].get<Int32>()) +
+                 " must be a positive whole number on a " + (dtype == DTYPE_GROUP ? "group" : "bitmapbutton");
+        return false;
+      }
+      a.SetInt32(id, e[key].get<Int32>());
+    }
     if (e.contains("cycle") && e["cycle"].is_object())
     {
       BaseContainer cycle;
@@ -177,6 +198,14 @@ BaseContainer* Description::GetParameterI(const DescID& id, AtomArray*)
 
 namespace hostrt
 {
+std::string DescriptionTypeName(Int32 dtype)
+{
+  for (const auto& [name, type] : ElementTypes())
+    if (type == dtype)
+      return name;
+  return std::to_string(dtype);
+}
+
 void SetHostPluginFolder(const std::string& folder)
 {
   g_hostPluginFolder = folder;

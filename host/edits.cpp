@@ -1,0 +1,287 @@
+// Edits as a user makes them: parameters written through the node, buttons pressed, questions answered,
+// the document evaluated; in the order the command line gives them.
+#include "edits.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <functional>
+
+#include "c4d_description.h"
+#include "commands.h"
+#include "host_messagebox.h"
+#include "numbers.h"
+
+namespace pantorhost
+{
+namespace
+{
+// Objects of a tree, depth first.
+void ForEachObject(BaseObject* op, const std::function<void(BaseObject*)>& f)
+{
+  for (; op; op = op->GetNext())
+  {
+    f(op);
+    ForEachObject(op->GetDown(), f);
+  }
+}
+
+// "NODE.ID" at the start of text (up to end); false with a reason that names the option.
+bool ParseTarget(const std::string& option, const std::string& text, size_t end, Edit* edit, std::string* why)
+{
+  const size_t dot = text.find('.');
+  edit->node = text.substr(0, dot);
+  if (!IsNodeName(edit->node))
+  {
+    *why = option + " " + text + ": unknown node \"" + edit->node + "\" (tag, effect, render or camera)";
+    return false;
+  }
+  long long id = 0;
+  if (!ParseInt(text.substr(dot + 1, end - dot - 1), &id) || id <= 0 || id > 0x7fffffff)
+  {
+    *why = option + " " + text + ": the parameter ID must be a positive whole number";
+    return false;
+  }
+  edit->id = Int32(id);
+  return true;
+}
+
+std::string Name(const Edit& edit)
+{
+  const char* option = edit.kind == EditKind::Set ? "--set " : edit.kind == EditKind::Press ? "--press " : "--evaluate";
+  return edit.kind == EditKind::Evaluate ? option : option + edit.node + "." + std::to_string(edit.id);
+}
+
+// One line of a message box text.
+std::string OneLine(std::string text)
+{
+  for (char& c : text)
+    if (c == '\n' || c == '\r')
+      c = ' ';
+  return text;
+}
+}  // namespace
+
+bool IsNodeName(const std::string& node)
+{
+  return node == "tag" || node == "effect" || node == "render" || node == "camera";
+}
+
+BaseList2D* FindNode(BaseDocument* doc, const std::string& node)
+{
+  if (node == "render")
+    return doc->GetActiveRenderData();
+  if (node == "effect")
+  {
+    RenderData* rd = doc->GetActiveRenderData();
+    for (BaseVideoPost* vp = rd ? rd->GetFirstVideoPost() : nullptr; vp; vp = vp->GetNext())
+      if (vp->GetType() == kPantorEffectId)
+        return vp;
+    return nullptr;
+  }
+  BaseList2D* found = nullptr;
+  if (node == "camera")
+  {
+    // The render camera: the render view's, else the first camera of the tree.
+    if (BaseObject* cam = doc->GetRenderBaseDraw()->GetSceneCamera(doc))
+      return cam;
+    ForEachObject(doc->GetFirstObject(), [&](BaseObject* op) {
+      if (!found && op->GetType() == Ocamera)
+        found = op;
+    });
+    return found;
+  }
+  if (node != "tag")
+    return nullptr;
+  ForEachObject(doc->GetFirstObject(), [&](BaseObject* op) {
+    for (BaseTag* t = op->GetFirstTag(); t && !found; t = t->GetNext())
+      if (t->GetType() == kPantorTagId)
+        found = t;
+  });
+  return found;
+}
+
+std::string MissingNode(const std::string& node)
+{
+  return "the scene has no " + node +
+         (node == "tag"      ? " of type " + std::to_string(kPantorTagId)
+          : node == "effect" ? " of type " + std::to_string(kPantorEffectId)
+                             : std::string());
+}
+
+bool ParseSet(const std::string& text, Edit* edit, std::string* why)
+{
+  edit->kind = EditKind::Set;
+  const size_t dot = text.find('.'), eq = text.find('=');
+  if (dot == std::string::npos || eq == std::string::npos || dot > eq)
+  {
+    *why = "--set " + text + ": expected NODE.ID=VALUE";
+    return false;
+  }
+  if (!ParseTarget("--set", text, eq, edit, why))
+    return false;
+  const std::string v = text.substr(eq + 1);
+  long long i = 0;
+  double f = 0.0;
+  if (v.size() >= 2 && v.front() == '"' && v.back() == '"')
+  {
+    edit->value = GeData(String(v.substr(1, v.size() - 2)));
+    edit->text = true;
+  }
+  else if (v == "true" || v == "false")
+    edit->value = GeData(Bool(v == "true"));
+  else if (ParseInt(v, &i) && i >= -2147483648LL && i <= 2147483647LL)
+  {
+    edit->value = GeData(Int32(i));
+    edit->wholeNumber = true;
+  }
+  else if (ParseFloat(v, &f))
+    edit->value = GeData(Float(f));
+  else
+  {
+    // x,y,z
+    double c[3];
+    size_t start = 0;
+    int n = 0;
+    for (; n < 3; ++n)
+    {
+      const size_t end = n < 2 ? v.find(',', start) : v.size();
+      if (end == std::string::npos || !ParseFloat(v.substr(start, end - start), &c[n]))
+        break;
+      start = end + 1;
+    }
+    if (n != 3)
+    {
+      *why = "--set " + text + ": the value must be a whole number, a number, true, false, x,y,z or \"text\"";
+      return false;
+    }
+    edit->value = GeData(Vector(c[0], c[1], c[2]));
+  }
+  return true;
+}
+
+bool ParsePress(const std::string& text, Edit* edit, std::string* why)
+{
+  edit->kind = EditKind::Press;
+  if (text.find('.') == std::string::npos)
+  {
+    *why = "--press " + text + ": expected NODE.ID";
+    return false;
+  }
+  return ParseTarget("--press", text, text.size(), edit, why);
+}
+
+bool ApplyEdit(BaseDocument* doc, const Edit& edit, std::string* why)
+{
+  if (edit.kind == EditKind::Evaluate)
+  {
+    if (doc->ExecutePasses(nullptr, true, true, true, BUILDFLAGS::NONE))
+      return true;
+    *why = "--evaluate: an expression tag failed";
+    return false;
+  }
+  BaseList2D* node = FindNode(doc, edit.node);
+  if (!node)
+  {
+    *why = Name(edit) + ": " + MissingNode(edit.node);
+    return false;
+  }
+  if (edit.kind == EditKind::Press)
+  {
+    // A button of the attribute view: the node gets the description command. A node that declines
+    // it leaves things as they are, as in the host's own view.
+    DescriptionCommand command;
+    command._descId = DescID(DescLevel(edit.id, DTYPE_BUTTON, 0));
+    if (!node->Message(MSG_DESCRIPTION_COMMAND, &command))
+      std::fprintf(stderr, "pantorhost: %s: the %s declined the command\n", Name(edit).c_str(), edit.node.c_str());
+    return true;
+  }
+  // Written as the attribute view writes: a whole number goes in as a Float where the node holds a
+  // Float, a text as a Filename where the node holds a Filename.
+  GeData value = edit.value;
+  GeData current;
+  if (edit.wholeNumber && node->GetParameter(DescID(edit.id), current, DESCFLAGS_GET::NONE) &&
+      current.GetType() == DA_REAL)
+    value = GeData(Float(edit.value.GetInt32()));
+  if (edit.text && node->GetParameter(DescID(edit.id), current, DESCFLAGS_GET::NONE) &&
+      current.GetType() == DA_FILENAME)
+    value = GeData(Filename(edit.value.GetString()));
+  if (!node->SetParameter(DescID(edit.id), value, DESCFLAGS_SET::USERINTERACTION))
+  {
+    *why = Name(edit) + ": the " + edit.node + " refused the value";
+    return false;
+  }
+  return true;
+}
+
+void AddEditOptions(CLI::App* command, EditOptions* options)
+{
+  options->setOption = command
+                         ->add_option("--set", options->sets,
+                                      "NODE.ID=VALUE (repeatable): NODE tag, effect, render or camera; VALUE a "
+                                      "whole number, number, true, false, x,y,z or \"text\" (also a file name)")
+                         ->allow_extra_args(false);
+  options->pressOption = command
+                           ->add_option("--press", options->presses,
+                                        "NODE.ID (repeatable): press the node's button ID")
+                           ->allow_extra_args(false);
+  command
+    ->add_option("--answer", options->answers,
+                 "yes or no (repeatable): the answers to the questions the edits ask, in order")
+    ->allow_extra_args(false)
+    ->check(CLI::IsMember({"yes", "no"}));
+  options->evaluateOption =
+    command->add_flag("--evaluate", options->evaluate, "Evaluate the document (expression tags run)");
+}
+
+bool ReadEditScript(const CLI::App& command, const EditOptions& options, EditScript* script, std::string* why)
+{
+  // The parse order holds an option once per value it took (once per use for a flag), across options.
+  size_t set = 0, press = 0;
+  for (const CLI::Option* option : command.parse_order())
+  {
+    Edit edit;
+    if (option == options.setOption && set < options.sets.size())
+    {
+      if (!ParseSet(options.sets[set++], &edit, why))
+        return false;
+    }
+    else if (option == options.pressOption && press < options.presses.size())
+    {
+      if (!ParsePress(options.presses[press++], &edit, why))
+        return false;
+    }
+    else if (option == options.evaluateOption)
+      edit.kind = EditKind::Evaluate;
+    else
+      continue;
+    script->edits.push_back(edit);
+  }
+  for (const std::string& answer : options.answers)
+    script->answers.push_back(answer == "yes" ? GEMB_R::V_YES : GEMB_R::V_NO);
+  return true;
+}
+
+bool RunEditScript(BaseDocument* doc, const EditScript& script, std::string* why)
+{
+  hostrt::ClearMessageBoxes();
+  hostrt::QueueMessageBoxAnswers(script.answers);
+  for (const Edit& edit : script.edits)
+  {
+    if (!ApplyEdit(doc, edit, why))
+      return false;
+    // A question without an answer is never taken as "no": the edit fails.
+    if (hostrt::UnansweredQuestions() > 0)
+    {
+      std::string question;
+      for (const hostrt::MessageBox& box : hostrt::MessageBoxes())
+        if (box.answer == GEMB_R::UNDEFINED && question.empty())
+          question = box.text;
+      *why = Name(edit) + ": the question \"" + OneLine(question) +
+             "\" found no answer (give --answer yes or --answer no)";
+      return false;
+    }
+  }
+  return true;
+}
+}  // namespace pantorhost

@@ -1,0 +1,81 @@
+// Edits as a user makes them in the attribute view, shared by render, scene and describe: writing a
+// parameter, pressing a button, answering message boxes, evaluating the document.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "c4d_basedocument.h"
+#include "c4d_general.h"
+
+namespace CLI
+{
+class App;
+class Option;
+}  // namespace CLI
+
+namespace pantorhost
+{
+// The nodes a command line can name: "tag" (the first camera tag), "effect" (the first Pantor360Cam
+// render effect of the active render settings), "render" (the active render settings) or "camera" (the
+// render view's camera, else the first camera of the tree).
+bool IsNodeName(const std::string& node);
+BaseList2D* FindNode(BaseDocument* doc, const std::string& node);
+// Why a node cannot be found: "the scene has no tag of type 1035138", ...
+std::string MissingNode(const std::string& node);
+
+enum class EditKind
+{
+  Set,       // NODE.ID=VALUE
+  Press,     // NODE.ID
+  Evaluate,  // the document's expressions
+};
+
+// One edit, parsed.
+struct Edit
+{
+  EditKind kind = EditKind::Set;
+  std::string node;
+  Int32 id = 0;
+  GeData value;              // Set
+  bool wholeNumber = false;  // Set: VALUE was written as a whole number (may become a Float)
+  bool text = false;         // Set: VALUE was written in double quotes (may become a Filename)
+};
+
+// Parses "NODE.ID=VALUE"; false with a one-line reason that names the option.
+bool ParseSet(const std::string& text, Edit* edit, std::string* why);
+// Parses "NODE.ID"; false with a one-line reason.
+bool ParsePress(const std::string& text, Edit* edit, std::string* why);
+
+// Applies one edit to the document as the attribute view would: Set through the parameter interface
+// with the user-interaction flag (so that the node reacts), Press as a description command, Evaluate
+// through ExecutePasses. False with a one-line reason.
+bool ApplyEdit(BaseDocument* doc, const Edit& edit, std::string* why);
+
+// The edit options of a subcommand: --set, --press, --answer and --evaluate.
+struct EditOptions
+{
+  std::vector<std::string> sets, presses, answers;
+  bool evaluate = false;
+  CLI::Option* setOption = nullptr;
+  CLI::Option* pressOption = nullptr;
+  CLI::Option* evaluateOption = nullptr;
+};
+// Adds the four edit options to a subcommand (scene, describe). Each --set and --press takes exactly one
+// value, so that a following positional argument stays one.
+void AddEditOptions(CLI::App* command, EditOptions* options);
+
+// A parsed command line's edits in the order they were given, and the answers for message boxes.
+struct EditScript
+{
+  std::vector<Edit> edits;
+  std::vector<GEMB_R> answers;
+};
+// Reads the edits of a parsed subcommand in command-line order; false with a one-line reason for an
+// edit that does not parse.
+bool ReadEditScript(const CLI::App& command, const EditOptions& options, EditScript* script, std::string* why);
+
+// Runs a script: queues the answers, applies the edits in order, and fails when a message box question
+// found no answer. False with a one-line reason.
+bool RunEditScript(BaseDocument* doc, const EditScript& script, std::string* why);
+}  // namespace pantorhost

@@ -1,0 +1,238 @@
+// pantorhost describe and the edits of scene and describe, through the stand-in plug-in module: edits in
+// command-line order, answers to questions, a question without an answer, the pictures of the view, the
+// icon a tag shows, and one-line refusals of bad input.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+#include "host_render.h"
+#include "stand_in_ids.h"
+
+namespace
+{
+using json = nlohmann::json;
+
+struct HostRun
+{
+  int status = -1;
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+class PantorhostDescribeTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    dir = std::filesystem::temp_directory_path() /
+          ("pantor-describe-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir);
+    scene = (dir / "scene.json").string();
+    std::ofstream(scene) << R"({
+      "render_settings": [ { "name": "Final", "active": true, "effects": [ { "type": 1033675 } ] } ],
+      "objects": [ { "type": "camera", "name": "Cam", "tags": [ { "type": "protection" }, { "type": 1035138 } ] } ] })";
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+
+  // Runs pantorhost on the stand-in module with args; standard input is no terminal, so a question
+  // finds only the scripted answers.
+  HostRun Host(const std::string& args) const
+  {
+    const std::string errFile = (dir / "stderr.txt").string();
+    const std::string cmd = std::string(PANTORHOST) + " " + args + " --plugins " + STANDIN_FOLDER +
+                            " </dev/null 2>'" + errFile + "'";
+    HostRun r;
+    FILE* p = popen(cmd.c_str(), "r");
+    char buf[4096];
+    while (size_t n = fread(buf, 1, sizeof(buf), p))
+      r.out.append(buf, n);
+    const int status = pclose(p);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream in(errFile);
+    std::stringstream s;
+    s << in.rdbuf();
+    r.err = s.str();
+    return r;
+  }
+
+  // The JSON view of a describe run, and one of its elements.
+  static json Element(const json& elements, int id)
+  {
+    for (const json& e : elements)
+    {
+      if (e["id"] == id)
+        return e;
+      if (e.contains("elements"))
+        if (json found = Element(e["elements"], id); !found.is_null())
+          return found;
+    }
+    return json();
+  }
+
+  std::filesystem::path dir;
+  std::string scene;
+};
+
+TEST_F(PantorhostDescribeTest, EditsRunInTheOrderGiven)
+{
+  // Answers are queued first, so the press finds its answer wherever --answer stands.
+  const HostRun r = Host("describe " + scene +
+                         " tag --json --set tag.1002=1 --answer no --press tag.1010 --set tag.1001=true --evaluate "
+                         "--set tag.1008=2");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const json view = json::parse(r.out);  // questions go to standard error beside JSON
+  EXPECT_EQ(Element(view["elements"], STANDIN_HISTORY)["value"],
+            "set 1002; press 1010 no; set 1001; execute; set 1008");
+  EXPECT_EQ(view["dirty"]["data"], 3);
+  EXPECT_EQ(Element(view["elements"], STANDIN_EXTRA)["hidden"], false);
+  EXPECT_EQ(Element(view["elements"], STANDIN_AMOUNT)["enabled"], true);
+  EXPECT_EQ(Element(view["elements"], STANDIN_MODE)["choice"], "Fancy");
+  EXPECT_EQ(Element(view["elements"], STANDIN_CELL_LAST)["hidden"], true);
+  EXPECT_NE(r.err.find("question: Switch to the fancy mode?\nanswer: no\n"), std::string::npos) << r.err;
+
+  // The render effect's description was marked changed through the tag's virtual parameter.
+  const HostRun effect = Host("describe " + scene + " effect --json --set tag.1005=true");
+  ASSERT_EQ(effect.status, 0) << effect.err;
+  const json effectView = json::parse(effect.out);
+  EXPECT_EQ(effectView["dirty"]["description"], 1);
+  EXPECT_EQ(Element(effectView["elements"], STANDIN_EFFECT_SWITCH)["value"], true);
+}
+
+TEST_F(PantorhostDescribeTest, QuestionsTakeTheScriptedAnswersAndNeverASilentNo)
+{
+  const struct
+  {
+    const char* answers;
+    int status;
+    const char* history;  // empty: the run fails
+    const char* printed;  // on standard output, or the error line on standard error
+  } rows[] = {
+    {"--answer yes", 0, "press 1010 yes", "answer: yes\nnotice: The fancy mode is on.\n"},
+    {"--answer no", 0, "press 1010 no", "answer: no\n"},
+    {"", 1, "", "pantorhost: --press tag.1010: the question \"Switch to the fancy mode?\" found no answer"},
+  };
+  for (const auto& row : rows)
+  {
+    SCOPED_TRACE(row.answers);
+    const HostRun r = Host("describe " + scene + " tag --press tag.1010 " + row.answers);
+    EXPECT_EQ(r.status, row.status) << r.err;
+    if (row.status == 0)
+    {
+      EXPECT_NE(r.out.find(row.printed), std::string::npos) << r.out;
+      EXPECT_NE(r.out.find(std::string("string 1006 \"History\" = \"") + row.history + "\""), std::string::npos)
+        << r.out;
+    }
+    else
+    {
+      EXPECT_EQ(r.err.rfind(row.printed, 0), 0u) << r.err;
+      EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;  // exactly one line
+      EXPECT_NE(r.out.find("answer: none"), std::string::npos) << r.out;
+      EXPECT_EQ(r.out.find("tag \"Stand-in Tag\""), std::string::npos) << r.out;  // no view
+    }
+  }
+}
+
+TEST_F(PantorhostDescribeTest, BitmapsWritesButtonGroupAndIconPictures)
+{
+  const std::string pictures = (dir / "pictures").string();
+  const HostRun r = Host("describe " + scene + " tag --set tag.1008=2 --bitmaps " + pictures);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const struct
+  {
+    const char* file;
+    int width, height;  // 0: not written
+  } rows[] = {
+    {"1011.png", 20, 5},  // saved as the node gave it, not at the shown size
+    {"1021.png", STANDIN_CELL_SIZE, STANDIN_CELL_SIZE},
+    {"1025.png", 0, 0},   // an empty picture
+    {"cell-grid.png", 3 * STANDIN_CELL_SIZE + 2 * 2, 2 * STANDIN_CELL_SIZE + 2},
+    {"icon.png", 32, 32},
+  };
+  for (const auto& row : rows)
+  {
+    SCOPED_TRACE(row.file);
+    const std::string path = pictures + "/" + row.file;
+    EXPECT_EQ(std::filesystem::exists(path), row.width > 0);
+    if (row.width == 0)
+      continue;
+    EXPECT_NE(r.out.find(path + "\n"), std::string::npos) << r.out;
+    hostrt::FloatImage img;
+    std::string error;
+    ASSERT_TRUE(hostrt::ReadImage(path, img, &error)) << error;
+    EXPECT_EQ(img.width, row.width);
+    EXPECT_EQ(img.height, row.height);
+  }
+}
+
+TEST_F(PantorhostDescribeTest, SceneEditsAndPrintsWhichIconEachTagShows)
+{
+  const HostRun off = Host("scene " + scene);
+  ASSERT_EQ(off.status, 0) << off.err;
+  EXPECT_NE(off.out.find("tag protection \"Protection\"\n      icon default\n"), std::string::npos) << off.out;
+  EXPECT_NE(off.out.find("icon pantortag_off.tif (0, 0, 32, 32)"), std::string::npos) << off.out;
+
+  // The scene is evaluated when loaded; the edits follow in order.
+  const HostRun on = Host("scene " + scene + " --set tag.1007=true --press tag.1010 --answer yes --evaluate");
+  ASSERT_EQ(on.status, 0) << on.err;
+  EXPECT_NE(on.out.find("icon pantortag.tif (0, 0, 32, 32)"), std::string::npos) << on.out;
+  EXPECT_NE(on.out.find("1006: string \"execute; set 1007; press 1010 yes; execute\""), std::string::npos) << on.out;
+  EXPECT_NE(on.out.find("question: Switch to the fancy mode?\nanswer: yes\n"), std::string::npos) << on.out;
+  EXPECT_NE(on.out.find("4201: float 6.5"), std::string::npos) << on.out;  // the camera's stereo values
+
+  const HostRun unanswered = Host("scene " + scene + " --press tag.1010");
+  EXPECT_EQ(unanswered.status, 1);
+  EXPECT_NE(unanswered.err.find("found no answer"), std::string::npos) << unanswered.err;
+}
+
+TEST_F(PantorhostDescribeTest, BadInputGivesOneLine)
+{
+  const struct
+  {
+    std::string args;
+    int status;
+    const char* reason;
+  } rows[] = {
+    {"describe " + scene + " --demo fulldome tag", 2, "a scene file or --demo NAME, not both"},
+    {"describe " + scene + " lamp", 2, "unknown node \"lamp\""},
+    {"describe " + scene + " tag --answer maybe", 2, "maybe not in {yes,no}"},
+    {"describe " + scene + " tag --press tag", 2, "--press tag: expected NODE.ID"},
+    {"describe " + scene + " tag --set tag.1002", 2, "--set tag.1002: expected NODE.ID=VALUE"},
+    {"scene " + scene + " --press effect.x", 2, "the parameter ID must be a positive whole number"},
+    {"describe --demo world tag", 1, "the scene has no tag of type 1035138"},
+  };
+  for (const auto& row : rows)
+  {
+    SCOPED_TRACE(row.args);
+    const HostRun r = Host(row.args);
+    EXPECT_EQ(r.status, row.status);
+    EXPECT_NE(r.err.find(row.reason), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+  }
+}
+
+TEST(PantorhostDescribePlugin, DescribesTheDemoPresetsNodes)
+{
+  // The plug-in itself: the demo's tag and render effect are found and described.
+  for (const char* node : {"tag", "effect"})
+  {
+    SCOPED_TRACE(node);
+    const std::string cmd = std::string(PANTORHOST) + " describe --demo fulldome " + node + " </dev/null 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    std::string out;
+    char buf[4096];
+    while (size_t n = fread(buf, 1, sizeof(buf), p))
+      out.append(buf, n);
+    EXPECT_EQ(pclose(p), 0) << out;
+    EXPECT_EQ(out.rfind(std::string(node) + " \"", 0), 0u) << out;
+  }
+}
+}  // namespace
