@@ -15,6 +15,7 @@
 #include "host_documents.h"
 #include "host_plugins.h"
 #include "host_render.h"
+#include "pantor_ids.h"
 
 namespace pantorhost
 {
@@ -180,7 +181,7 @@ BaseList2D* FindNode(BaseDocument* doc, const std::string& node)
   {
     RenderData* rd = doc->GetActiveRenderData();
     for (BaseVideoPost* vp = rd ? rd->GetFirstVideoPost() : nullptr; vp; vp = vp->GetNext())
-      if (vp->GetType() == kPantorEffectId)
+      if (vp->GetType() == ID_PANTOR360CAM)
         return vp;
     return nullptr;
   }
@@ -198,7 +199,7 @@ BaseList2D* FindNode(BaseDocument* doc, const std::string& node)
   }
   ForEachObject(doc->GetFirstObject(), [&](BaseObject* op) {
     for (BaseTag* t = op->GetFirstTag(); t && !found; t = t->GetNext())
-      if (t->GetType() == kPantorTagId)
+      if (t->GetType() == ID_PANTORTAG)
         found = t;
   });
   return found;
@@ -213,8 +214,8 @@ bool Apply(BaseDocument* doc, const Assignment& a, std::string* why)
   if (!node)
   {
     *why = "--set " + a.node + "." + std::to_string(a.id) + ": the scene has no " + a.node +
-           (a.node == "tag" ? " of type " + std::to_string(kPantorTagId)
-            : a.node == "effect" ? " of type " + std::to_string(kPantorEffectId) : std::string());
+           (a.node == "tag" ? " of type " + std::to_string(ID_PANTORTAG)
+            : a.node == "effect" ? " of type " + std::to_string(ID_PANTOR360CAM) : std::string());
     return false;
   }
   GeData value = a.value;
@@ -381,7 +382,7 @@ int RunDemoScenes(const PluginOptions& plugins, const std::string& folder)
   std::filesystem::create_directories(folder, ec);
   for (const DemoPreset& preset : DemoPresets())
   {
-    if (!preset.tagged)
+    if (preset.command == 0)
       continue;
     hostrt::ResetDocuments(true);
     BaseDocument* doc = BuildDemoDocument(preset, &error);
