@@ -1,0 +1,34 @@
+// Runs the built pantorhost and gathers its exit status, standard output and standard error.
+#pragma once
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+struct HostRun
+{
+  int status = -1;
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+// Runs pantorhost with args (already quoted for the shell where needed); standard error goes through errFile.
+inline HostRun RunPantorhost(const std::string& args, const std::string& errFile)
+{
+  const std::string cmd = std::string(PANTORHOST) + " " + args + " 2>'" + errFile + "'";
+  HostRun r;
+  FILE* p = popen(cmd.c_str(), "r");
+  char buf[4096];
+  while (size_t n = fread(buf, 1, sizeof(buf), p))
+    r.out.append(buf, n);
+  const int status = pclose(p);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream in(errFile);
+  std::stringstream s;
+  s << in.rdbuf();
+  r.err = s.str();
+  return r;
+}
