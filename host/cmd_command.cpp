@@ -116,9 +116,9 @@ int RunCommand(const PluginOptions& plugins, const CommandOptions& options)
 
   if (options.undo)
   {
-    // The step the command left in the document it ran on.
-    const bool undone = doc->DoUndo();
-    SetActiveDocument(doc);
+    // As the host's Undo: the last step of the active document.
+    BaseDocument* active = GetActiveDocument();
+    const bool undone = active && active->DoUndo();
     std::printf("undo: %s\n", undone ? "done" : "nothing to undo");
     ShowDocuments();
   }
