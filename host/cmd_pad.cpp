@@ -10,6 +10,7 @@
 #include "c4d_bitmap.h"
 #include "c4d_description.h"
 #include "commands.h"
+#include "pantor_ids.h"
 #include "demo_scene.h"
 #include "host_console.h"
 #include "host_documents.h"
@@ -73,7 +74,7 @@ BaseTag* FindTag(BaseObject* op)
   for (; op; op = op->GetNext())
   {
     for (BaseTag* t = op->GetFirstTag(); t; t = t->GetNext())
-      if (t->GetType() == kPantorTagId)
+      if (t->GetType() == ID_PANTORTAG)
         return t;
     if (BaseTag* t = FindTag(op->GetDown()))
       return t;
@@ -160,7 +161,7 @@ int RunPad(const PluginOptions& plugins, const PadOptions& options)
 
   BaseTag* tag = FindTag(doc->GetFirstObject());
   if (!tag)
-    return Stop(kExitFailure, "the scene has no tag of type " + std::to_string(kPantorTagId));
+    return Stop(kExitFailure, "the scene has no tag of type " + std::to_string(ID_PANTORTAG));
   AutoAlloc<Description> description;
   const BaseContainer* element = nullptr;
   if (description && hostrt::GetNodeDescription(tag, description))

@@ -16,6 +16,7 @@
 #include "host_plugins.h"
 #include "host_render.h"
 #include "numbers.h"
+#include "pantor_ids.h"
 
 namespace pantorhost
 {
@@ -231,7 +232,7 @@ int RunDemoScenes(const PluginOptions& plugins, const std::string& folder)
   std::filesystem::create_directories(folder, ec);
   for (const DemoPreset& preset : DemoPresets())
   {
-    if (!preset.tagged)
+    if (preset.command == 0)
       continue;
     hostrt::ResetDocuments(true);
     BaseDocument* doc = BuildDemoDocument(preset, &error);

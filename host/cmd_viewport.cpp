@@ -9,6 +9,7 @@
 #include <string>
 
 #include "commands.h"
+#include "pantor_ids.h"
 #include "demo_scene.h"
 #include "host_console.h"
 #include "host_documents.h"
@@ -53,7 +54,7 @@ BaseObject* RigCamera(BaseDocument* doc)
       return;
     if (!first)
       first = op;
-    if (!tagged && op->GetTag(kPantorTagId))
+    if (!tagged && op->GetTag(ID_PANTORTAG))
       tagged = op;
   });
   if (tagged)

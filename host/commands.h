@@ -25,10 +25,6 @@ struct PluginOptions
 // Loads the plug-in folders and starts their modules; false with a reason when a folder cannot be loaded.
 bool LoadPlugins(const PluginOptions& options, std::string* error);
 
-// The tag type that `scene --add-tag` puts on an object, and the render effect it lives with.
-constexpr int kPantorTagId = 1035138;
-constexpr int kPantorEffectId = 1033675;
-
 struct SceneOptions
 {
   std::string file;      // the scene file
@@ -87,6 +83,17 @@ bool ParseImageSize(const std::string& text, Int32* width, Int32* height);
 bool CheckSetOptions(const std::vector<std::string>& sets, std::string* why);
 bool ApplySetOptions(BaseDocument* doc, const std::vector<std::string>& sets, std::string* why);
 
+struct CommandOptions
+{
+  std::string scene;       // the scene file the command runs on, or
+  bool newDocument = false;  // the host's new empty document
+  std::string command;     // registered name or decimal ID of the command
+  std::string select;      // name of the object that is selected first; empty: none
+  int sub = 0;             // submenu entry to choose; 0: the command itself
+  bool undo = false;       // undo the last step afterwards
+  std::string output;      // where to save the active document; empty: not saved
+};
+
 int RunInfo(const PluginOptions& options);
 int RunScene(const PluginOptions& plugins, const SceneOptions& options);
 int RunRender(const PluginOptions& plugins, const RenderOptions& options);
@@ -95,6 +102,9 @@ int RunViewport(const PluginOptions& plugins, const ViewportOptions& options);
 // tag's direction.
 int RunPad(const PluginOptions& plugins, const PadOptions& options);
 int RunDescribe(const PluginOptions& plugins, const DescribeOptions& options);
-// Writes every tagged demo as "<title>.json" into folder and prints the file names.
+// Runs a registered command (or an entry of its submenu) on a document as the menu does, then prints the open
+// documents and the active one.
+int RunCommand(const PluginOptions& plugins, const CommandOptions& options);
+// Writes every preset demo as "<title>.json" into folder and prints the file names.
 int RunDemoScenes(const PluginOptions& plugins, const std::string& folder);
 }  // namespace pantorhost

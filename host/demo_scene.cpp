@@ -5,27 +5,15 @@
 #include <cmath>
 
 #include "commands.h"
+#include "host_commands.h"
 #include "host_documents.h"
 #include "host_objects.h"
+#include "pantor_ids.h"
 
 namespace pantorhost
 {
 namespace
 {
-// Values of the camera tag's parameters that the presets write.
-enum : Int32
-{
-  TAG_PROJECTION = 1006,          // 0 panorama, 1 fisheye, 2 cylindrical, 3 cubemap
-  TAG_FISHEYE_FOV = 1008,         // Float, radians
-  TAG_CYLINDRICAL_FOV = 1018,     // Float, radians
-  TAG_CYLINDRICAL_HEIGHT = 1019,  // Float
-  TAG_CYLINDRICAL_RADIUS = 1020,  // Float
-  TAG_FULLDOME = 1028,            // Int32, 1 for a dome master
-  TAG_PROTECT_CAMERA = 1003,      // Bool
-  TAG_STEREO_OFFSET_MODE = 1029,  // Int32
-  TAG_DIRECTION_PAD = 1053,       // Vector, the XY pad position
-};
-
 constexpr Float kEyeHeight = 150.0;
 
 struct Material
@@ -158,59 +146,6 @@ void BuildWorld(BaseDocument* doc)
   }
 }
 
-// The preset's values, written straight into the tag's container, and its changes to the camera: the
-// values the camera-preset commands write.
-void ApplyPreset(const std::string& name, BaseContainer& tag, BaseObject* camera)
-{
-  auto* cam = static_cast<CameraObject*>(camera);
-  const Vector domePad(0.5, 0.5, 1.0);
-  if (name == "fulldome")
-  {
-    tag.SetInt32(TAG_PROJECTION, 1);
-    tag.SetInt32(TAG_FULLDOME, 1);
-    tag.SetInt32(TAG_STEREO_OFFSET_MODE, 2);
-    tag.SetVector(TAG_DIRECTION_PAD, domePad);
-    tag.SetBool(TAG_PROTECT_CAMERA, true);
-    camera->SetRelRot(Vector(0.0, PI05, 0.0));  // looks straight up
-    cam->SetFocus(8.0);
-  }
-  else if (name == "fisheye")
-  {
-    tag.SetInt32(TAG_PROJECTION, 1);
-    tag.SetInt32(TAG_FULLDOME, 0);
-    tag.SetInt32(TAG_STEREO_OFFSET_MODE, 3);
-    tag.SetVector(TAG_DIRECTION_PAD, domePad);
-    cam->SetFocus(8.0);
-  }
-  else if (name == "littleplanet")
-  {
-    tag.SetFloat(TAG_FISHEYE_FOV, 5.497786998748779);  // 7 pi / 4 in single precision
-    tag.SetInt32(TAG_PROJECTION, 1);
-    tag.SetInt32(TAG_FULLDOME, 0);
-    tag.SetInt32(TAG_STEREO_OFFSET_MODE, 3);
-    tag.SetVector(TAG_DIRECTION_PAD, domePad);
-    if (camera->GetRelPos() == Vector(0.0, 0.0, 0.0))
-      camera->SetRelPos(Vector(0.0, 200.0, 0.0));
-    camera->SetRelRot(Vector(0.0, -PI05, 0.0));  // looks straight down
-    cam->SetFocus(8.0);
-  }
-  else if (name == "panorama")
-  {
-    tag.SetInt32(TAG_PROJECTION, 0);
-    tag.SetInt32(TAG_STEREO_OFFSET_MODE, 2);
-  }
-  else if (name == "cylindrical")
-  {
-    tag.SetInt32(TAG_PROJECTION, 2);
-    tag.SetInt32(TAG_STEREO_OFFSET_MODE, 2);
-  }
-  else if (name == "cubemap")
-  {
-    tag.SetInt32(TAG_PROJECTION, 3);
-    tag.SetInt32(TAG_STEREO_OFFSET_MODE, 2);
-    cam->SetFocus(18.0);
-  }
-}
 }  // namespace
 
 const std::vector<DemoPreset>& DemoPresets()
@@ -218,13 +153,13 @@ const std::vector<DemoPreset>& DemoPresets()
   // Sizes: square for the fisheyes; 2:1 for the full sphere; the cylinder's unrolled aspect 2 pi r : h
   // (628 : 100); a 4 x 3 cross of square faces for the cubemap.
   static const std::vector<DemoPreset> presets = {
-    {"fulldome", "Fulldome", 1024, 1024, true},
-    {"fisheye", "Fisheye", 1024, 1024, true},
-    {"littleplanet", "Little Planet", 1024, 1024, true},
-    {"panorama", "360 Panorama", 2048, 1024, true},
-    {"cylindrical", "Cylindrical", 2048, 326, true},
-    {"cubemap", "Cubemap", 1536, 1152, true},
-    {"world", "World", 1024, 768, false},
+    {"fulldome", "Fulldome", 1024, 1024, ID_PANTOR_CREATE_FULLDOME},
+    {"fisheye", "Fisheye", 1024, 1024, ID_PANTOR_CREATE_FISHEYE},
+    {"littleplanet", "Little Planet", 1024, 1024, ID_PANTOR_CREATE_LITTLEPLANET},
+    {"panorama", "360 Panorama", 2048, 1024, ID_PANTOR_CREATE_PANORAMA},
+    {"cylindrical", "Cylindrical", 2048, 326, ID_PANTOR_CREATE_CYLINDRICAL},
+    {"cubemap", "Cubemap", 1536, 1152, ID_PANTOR_CREATE_CUBEMAP},
+    {"world", "World", 1024, 768, 0},
   };
   return presets;
 }
@@ -254,21 +189,28 @@ BaseDocument* BuildDemoDocument(const DemoPreset& preset, std::string* error)
   rd->GetDataInstance()->SetFloat(RDATA_XRES, Float(preset.width));
   rd->GetDataInstance()->SetFloat(RDATA_YRES, Float(preset.height));
   BuildWorld(doc);
-  // The tag finds its render effect in the active document when it is made.
+  // The document is open and active, as the user's is when they choose a menu command.
+  InsertBaseDocument(doc);
   SetActiveDocument(doc);
-  if (!preset.tagged)
-    return doc;
-
-  BaseObject* camera = doc->GetFirstObject();
-  BaseTag* tag = BaseTag::Alloc(kPantorTagId);
-  if (!tag)
+  if (preset.command != 0)
   {
-    if (error)
-      *error = "cannot make a tag of type " + std::to_string(kPantorTagId) + " (is its plug-in loaded?)";
-    return nullptr;  // the document stays with the host, which frees it
+    // The user selects the camera and chooses the preset from the menu.
+    doc->SetActiveObject(doc->GetFirstObject(), SELECTION_NEW);
+    switch (hostrt::ExecuteCommand(preset.command, doc))
+    {
+      case hostrt::CommandResult::True: break;
+      case hostrt::CommandResult::NotFound:
+        if (error)
+          *error = "no command " + std::to_string(preset.command) + " is registered (is its plug-in loaded?)";
+        return nullptr;  // the document stays with the host, which frees it
+      default:
+        if (error)
+          *error = "the preset command " + std::to_string(preset.command) + " failed";
+        return nullptr;
+    }
   }
-  camera->InsertTag(tag);
-  ApplyPreset(preset.name, *tag->GetDataInstance(), camera);
+  // Evaluated as the host does after a change, so the tag brings its derived values up to date.
+  doc->ExecutePasses(nullptr, true, true, true, BUILDFLAGS::NONE);
   return doc;
 }
 }  // namespace pantorhost

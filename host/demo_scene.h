@@ -15,7 +15,7 @@ struct DemoPreset
   std::string title;  // "Fulldome", ...: the document name and the example file's name
   Int32 width = 0;
   Int32 height = 0;
-  bool tagged = true;  // the camera carries a camera tag with the preset's values
+  Int32 command = 0;  // the camera-preset command run on the camera; 0: none (the plain world)
 };
 
 // Every demo, the tagged presets first in a fixed order, "world" last.
@@ -25,10 +25,10 @@ const DemoPreset* FindDemoPreset(const std::string& name);
 // Names for a usage line: "fulldome, fisheye, ...".
 std::string DemoPresetNames();
 
-// Builds the demo world into a new document that becomes the host's active document: the camera
+// Builds the demo world into a new document that the host opens as its active document: the camera
 // "Camera" at (0, 150, 0) looking along +Z (the render view's scene camera), a checkered ground, shapes
-// in every direction, a sky and a sun; the render size of the preset. A tagged preset puts a camera tag
-// on the camera (made through the registry, so the plug-in must be loaded) and writes the preset's
-// values into its container. Null with a one-line reason.
+// in every direction, a sky and a sun; the render size of the preset. A preset is made the way a user
+// makes it: the camera selected, the preset's command run from the registry (so the plug-in must be
+// loaded). The document is then evaluated. Null with a one-line reason.
 BaseDocument* BuildDemoDocument(const DemoPreset& preset, std::string* error);
 }  // namespace pantorhost

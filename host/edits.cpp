@@ -9,6 +9,7 @@
 
 #include "c4d_description.h"
 #include "commands.h"
+#include "pantor_ids.h"
 #include "host_messagebox.h"
 #include "numbers.h"
 
@@ -75,7 +76,7 @@ BaseList2D* FindNode(BaseDocument* doc, const std::string& node)
   {
     RenderData* rd = doc->GetActiveRenderData();
     for (BaseVideoPost* vp = rd ? rd->GetFirstVideoPost() : nullptr; vp; vp = vp->GetNext())
-      if (vp->GetType() == kPantorEffectId)
+      if (vp->GetType() == ID_PANTOR360CAM)
         return vp;
     return nullptr;
   }
@@ -95,7 +96,7 @@ BaseList2D* FindNode(BaseDocument* doc, const std::string& node)
     return nullptr;
   ForEachObject(doc->GetFirstObject(), [&](BaseObject* op) {
     for (BaseTag* t = op->GetFirstTag(); t && !found; t = t->GetNext())
-      if (t->GetType() == kPantorTagId)
+      if (t->GetType() == ID_PANTORTAG)
         found = t;
   });
   return found;
@@ -104,8 +105,8 @@ BaseList2D* FindNode(BaseDocument* doc, const std::string& node)
 std::string MissingNode(const std::string& node)
 {
   return "the scene has no " + node +
-         (node == "tag"      ? " of type " + std::to_string(kPantorTagId)
-          : node == "effect" ? " of type " + std::to_string(kPantorEffectId)
+         (node == "tag"      ? " of type " + std::to_string(ID_PANTORTAG)
+          : node == "effect" ? " of type " + std::to_string(ID_PANTOR360CAM)
                              : std::string());
 }
 

@@ -89,6 +89,21 @@ int main(int argc, char** argv)
                           "into this folder");
   EditOptions describeEdits;
   AddEditOptions(describeCmd, &describeEdits);
+  CommandOptions command;
+  CLI::App* commandCmd = app.add_subcommand(
+    "command", "Run a registered command, or an entry of its submenu, on a document as the menu does");
+  std::vector<std::string> commandArgs;
+  commandCmd->add_option("args", commandArgs, "SCENE NAME_OR_ID, or NAME_OR_ID with --new: the scene file (JSON) "
+                                              "and the command's registered name or ID")
+    ->required()
+    ->expected(1, 2);
+  commandCmd->add_flag("--new", command.newDocument, "Run the command on a new empty document");
+  commandCmd->add_option("--plugins", plugins.folders, "Plug-in folder to load (repeatable); default: the newest built one")
+    ->check(CLI::ExistingDirectory);
+  commandCmd->add_option("--select", command.select, "Select the object with this name first");
+  commandCmd->add_option("--sub", command.sub, "Choose this entry of the command's submenu")->check(CLI::PositiveNumber);
+  commandCmd->add_flag("--undo", command.undo, "Undo the last step afterwards and print the document again");
+  commandCmd->add_option("-o,--output", command.output, "Save the active document to this scene file");
 
   std::string demoFolder;
   CLI::App* demoScenesCmd =
@@ -147,6 +162,18 @@ int main(int argc, char** argv)
     return RunViewport(plugins, viewport);
   if (describeCmd->parsed())
     return RunDescribe(plugins, describe);
+  if (commandCmd->parsed())
+  {
+    if (commandArgs.size() != (command.newDocument ? 1u : 2u))
+    {
+      std::fprintf(stderr, "pantorhost: command needs SCENE NAME_OR_ID, or --new NAME_OR_ID\n");
+      return kExitUsage;
+    }
+    command.command = commandArgs.back();
+    if (!command.newDocument)
+      command.scene = commandArgs.front();
+    return RunCommand(plugins, command);
+  }
   if (demoScenesCmd->parsed())
     return RunDemoScenes(plugins, demoFolder);
   return kExitUsage;

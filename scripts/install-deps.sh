@@ -9,7 +9,7 @@ packages=(
   libcairo2-dev libfreetype-dev fonts-dejavu-core
   nlohmann-json3-dev libtbb-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  groff ghostscript xdg-utils
+  groff ghostscript poppler-utils zlib1g-dev xdg-utils
   clang libclang-rt-14-dev
 )
 

@@ -1,11 +1,39 @@
-// Help commands: registration.
+// Help commands: the manual, the examples submenu and their registration.
 #include "PantorHelp.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "pantor_ids.h"
+#include "pantor_log.h"
 #include "registration.h"
+#include "text_format.h"
 
 namespace
 {
+// Submenu entry ids.
+enum : Int32
+{
+  MENU_TITLE = 1,
+  MENU_FIRST_EXAMPLE = 1000,
+  MENU_NO_EXAMPLES = 9999,
+};
+
+// Every entry name of folder, files and sub-folders alike; none when the walker cannot be made.
+std::vector<String> FolderEntries(const Filename& folder)
+{
+  std::vector<String> names;
+  BrowseFiles* walk = BrowseFiles::Alloc();
+  if (!walk)
+    return names;
+  walk->Init(folder, 0);
+  while (walk->GetNext())
+    names.push_back(walk->GetFilename().GetString());
+  BrowseFiles::Free(walk);
+  return names;
+}
+
 // Registers a help command; a command object that cannot be allocated fails the registration.
 template <typename Command>
 Bool RegisterHelp(Int32 id, Int32 nameId, const char* iconFile)
@@ -17,6 +45,63 @@ Bool RegisterHelp(Int32 id, Int32 nameId, const char* iconFile)
   return RegisterCommandPlugin(id, GeLoadString(nameId), 0, icon, GeLoadString(nameId), command);
 }
 }  // namespace
+
+Bool PantorManualCommand::Execute(BaseDocument*)
+{
+  const Filename path = GeGetPluginPath() + Filename("/Manual.pdf");
+  // Whether the system could open it is not the command's concern.
+  OpenWithDefaultApplication(StringToStd(path.GetString()).c_str(), "");
+  return true;
+}
+
+Bool PantorExamplesCommand::Execute(BaseDocument*)
+{
+  return true;
+}
+
+Bool PantorExamplesCommand::GetSubContainer(BaseDocument*, BaseContainer& submenu)
+{
+  BaseContainer menu;
+  menu.SetString(MENU_TITLE, String("Examples"));
+  const Filename folder = GeGetPluginPath() + Filename("/Examples");
+  examples.clear();
+
+  std::vector<String> names = FolderEntries(folder);
+  std::sort(names.begin(), names.end(), [](const String& a, const String& b) {
+    return a.Compare(b, STRINGCOMPARISON::UNICODE_NUMBERS) < 0;
+  });
+
+  if (names.empty())
+    menu.SetString(MENU_NO_EXAMPLES, String("No Examples found"));
+  Int32 id = MENU_FIRST_EXAMPLE;
+  for (const String& name : names)
+  {
+    // "&i<command id>" puts the examples command's icon beside the entry.
+    menu.SetString(id, name + String("&i") + String::IntToString(ID_PANTOR_EXAMPLES));
+    examples[id] = folder + Filename(name);
+    ++id;
+  }
+
+  submenu.SetData(0, GeData(menu));
+  return true;
+}
+
+Bool PantorExamplesCommand::ExecuteSubID(BaseDocument*, Int32 subid)
+{
+  const auto entry = examples.find(subid);
+  if (entry == examples.end())
+    return true;  // the title, "No Examples found" or an id from no menu
+  BaseDocument* loaded = LoadDocument(entry->second, SCENEFILTER::OBJECTS | SCENEFILTER::MATERIALS, nullptr, nullptr);
+  if (!loaded)
+  {
+    PluginLog("Error loading example [%s]", StringToStd(entry->second.GetString()).c_str());
+    return false;
+  }
+  InsertBaseDocument(loaded);
+  SetActiveDocument(loaded);
+  EventAdd(EVENT::NONE);
+  return true;
+}
 
 Bool RegisterPantorManualCommand()
 {

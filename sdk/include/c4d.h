@@ -14,6 +14,7 @@
 #include "c4d_clipmap.h"
 #include "c4d_customgui.h"
 #include "c4d_description.h"
+#include "c4d_file.h"
 #include "c4d_gedata.h"
 #include "c4d_general.h"
 #include "c4d_gui.h"

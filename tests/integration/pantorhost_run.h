@@ -1,10 +1,9 @@
-// Test helper: runs the pantorhost program and collects its exit status and output.
+// Runs the built pantorhost and gathers its exit status, standard output and standard error.
 #pragma once
 
 #include <sys/wait.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -16,10 +15,9 @@ struct HostRun
   std::string err;  // standard error
 };
 
-// Runs pantorhost with args (already quoted where needed); standard error goes through a file in dir.
-inline HostRun RunPantorhost(const std::string& args, const std::filesystem::path& dir)
+// Runs pantorhost with args (already quoted for the shell where needed); standard error goes through errFile.
+inline HostRun RunPantorhost(const std::string& args, const std::string& errFile)
 {
-  const std::string errFile = (dir / "stderr.txt").string();
   const std::string cmd = std::string(PANTORHOST) + " " + args + " 2>'" + errFile + "'";
   HostRun r;
   FILE* p = popen(cmd.c_str(), "r");

@@ -122,7 +122,7 @@ protected:
 TEST_F(PantorhostPadTest, DragPrintsActionsAndDirectionAndDrawsThePad)
 {
   const std::string png = (dir / "pad.png").string();
-  const HostRun r = RunPantorhost("pad --demo panorama --drag 100,50:150,50 -o '" + png + "'", dir);
+  const HostRun r = RunPantorhost("pad --demo panorama --drag 100,50:150,50 -o '" + png + "'", (dir / "stderr.txt").string());
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("200 x 100"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("action 2: parameter 1053 := (0.75, 0.5, 0)"), std::string::npos) << r.out;
@@ -130,7 +130,7 @@ TEST_F(PantorhostPadTest, DragPrintsActionsAndDirectionAndDrawsThePad)
   EXPECT_TRUE(std::filesystem::exists(png));
   EXPECT_TRUE(std::filesystem::exists(dir / "pad-before.png"));
 
-  const HostRun reset = RunPantorhost("pad --demo fulldome --double-click", dir);
+  const HostRun reset = RunPantorhost("pad --demo fulldome --double-click", (dir / "stderr.txt").string());
   ASSERT_EQ(reset.status, 0) << reset.err;
   EXPECT_NE(reset.out.find("action 1: parameter 1053 := (-1, -1, 1)"), std::string::npos) << reset.out;
   EXPECT_NE(reset.out.find("pad: (0.5, 1, 1)"), std::string::npos) << reset.out;

@@ -15,16 +15,10 @@
 #include <vector>
 
 #include "host_render.h"
+#include "pantorhost_run.h"
 
 namespace
 {
-struct HostRun
-{
-  int status = -1;
-  std::string out;  // standard output
-  std::string err;  // standard error
-};
-
 class PantorhostRenderTest : public ::testing::Test
 {
 protected:
@@ -38,23 +32,7 @@ protected:
   void TearDown() override { std::filesystem::remove_all(dir); }
 
   // Runs pantorhost with args (already quoted where needed).
-  HostRun Host(const std::string& args) const
-  {
-    const std::string errFile = (dir / "stderr.txt").string();
-    const std::string cmd = std::string(PANTORHOST) + " " + args + " 2>'" + errFile + "'";
-    HostRun r;
-    FILE* p = popen(cmd.c_str(), "r");
-    char buf[4096];
-    while (size_t n = fread(buf, 1, sizeof(buf), p))
-      r.out.append(buf, n);
-    const int status = pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream in(errFile);
-    std::stringstream s;
-    s << in.rdbuf();
-    r.err = s.str();
-    return r;
-  }
+  HostRun Host(const std::string& args) const { return RunPantorhost(args, (dir / "stderr.txt").string()); }
 
   std::string Out(const std::string& name) const { return (dir / name).string(); }
 

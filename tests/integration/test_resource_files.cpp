@@ -54,7 +54,6 @@ constexpr ShippedFile kFiles[] = {
     {"res/map_pano.png", Kind::Png, 200, 100},
     {"res/Pantor360Cam.png", Kind::Png, 512, 512},
     {"Manual.pdf", Kind::Pdf, 0, 0},
-    {"Examples/README.txt", Kind::Text, 0, 0},
     {"Examples/Fulldome.json", Kind::Text, 0, 0},
     {"Examples/Fisheye.json", Kind::Text, 0, 0},
     {"Examples/Little Planet.json", Kind::Text, 0, 0},

@@ -304,7 +304,7 @@ TEST(PantorhostPad, BadUsageGivesOneLine)
   for (const auto& row : rows)
   {
     SCOPED_TRACE(row.args);
-    const HostRun r = RunPantorhost(row.args, dir);
+    const HostRun r = RunPantorhost(row.args, (dir / "stderr.txt").string());
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find(row.reason), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;  // exactly one line

@@ -319,6 +319,11 @@ void FreeAllDocuments()
   g_active = nullptr;
 }
 
+std::vector<BaseDocument*> Documents()
+{
+  return g_documents;
+}
+
 Int32 EventCount()
 {
   return g_events;

@@ -5,6 +5,7 @@
 
 #include "c4d_basedocument.h"
 #include "c4d_general.h"
+#include "host_commands.h"
 #include "host_documents.h"
 #include "host_plugins.h"
 
@@ -34,15 +35,11 @@ void CallCommand(Int32 id, Int32 subid)
     std::fflush(stdout);
     return;
   }
-  // A plug-in command runs as from its menu entry, on the active document.
-  if (const hostrt::Registration* reg = hostrt::FindRegistration(hostrt::PluginKind::Command, id))
-    if (reg->command)
-    {
-      if (subid != 0)
-        reg->command->ExecuteSubID(GetActiveDocument(), subid);
-      else
-        reg->command->Execute(GetActiveDocument());
-    }
+  // A plug-in command runs as from its menu entry (or its submenu's entry), on the active document.
+  if (subid != 0)
+    hostrt::ExecuteSubCommand(id, GetActiveDocument(), subid);
+  else
+    hostrt::ExecuteCommand(id, GetActiveDocument());
 }
 
 namespace hostrt

@@ -2,10 +2,14 @@
 #include "c4d_description.h"
 #include "c4d_memory.h"
 #include "c4d_priority.h"
+#include "host_documents.h"
 #include "node_access.h"
 
 namespace
 {
+// The host's watcher of parameter writes (tests); set on the main thread only.
+std::function<void(BaseList2D*, const DescID&)> g_postSetObserver;
+
 // A typed empty value for a described parameter that the container does not hold yet.
 GeData ZeroOfType(Int32 dtype)
 {
@@ -101,6 +105,8 @@ Bool C4DAtom::SetParameter(const DescID& id, const GeData& t_data, DESCFLAGS_SET
       node->GetDataInstance()->SetData(id[0].id, t_data);
   }
   SetDirty(DIRTYFLAGS::DATA);
+  if (g_postSetObserver)
+    g_postSetObserver(node, id);
   // Tell the node what changed.
   DescriptionPostSetValue post;
   post.element = this;
@@ -390,3 +396,11 @@ BaseList2D* BaseContainer::GetLink(Int32 id, const BaseDocument* doc) const
   const GeData* p = GetDataPointer(id);
   return p ? p->GetLink(doc) : nullptr;
 }
+
+namespace hostrt
+{
+void SetPostSetObserver(std::function<void(BaseList2D* node, const DescID& id)> observer)
+{
+  g_postSetObserver = std::move(observer);
+}
+}  // namespace hostrt

@@ -1,4 +1,5 @@
 // Scene files: documents as JSON (docs/formats.md), read into new documents and written back.
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -677,7 +678,11 @@ std::string HostTypeName(Int32 type)
 
 BaseDocument* LoadSceneFile(const std::string& path, std::string* error)
 {
-  std::ifstream in(path);
+  // A folder opens as a stream on some systems but cannot be read: it is no scene file either.
+  std::error_code ec;
+  std::ifstream in;
+  if (!std::filesystem::is_directory(path, ec))
+    in.open(path);
   if (!in)
   {
     if (error)

@@ -1,4 +1,5 @@
 // Undo: steps of records that put nodes back the way they were before the step.
+#include "host_documents.h"
 #include "node_access.h"
 
 namespace
@@ -182,6 +183,17 @@ Bool BaseDocument::DoUndo(Bool)
 
 namespace hostrt
 {
+std::vector<UndoEntry> LastUndoStep(const BaseDocument* doc)
+{
+  std::vector<UndoEntry> entries;
+  const auto& steps = NodeAccess::UndoSteps(doc);
+  if (!doc || steps.empty())
+    return entries;
+  for (const UndoRecord& r : steps.back()->records)
+    entries.push_back({r.type, Alive(r.node)});
+  return entries;
+}
+
 void FreeUndoSteps(std::vector<std::unique_ptr<UndoStep>>& steps, std::unique_ptr<UndoStep>& open)
 {
   open.reset();

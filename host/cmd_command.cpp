@@ -1,0 +1,134 @@
+// pantorhost command: run a registered command, or an entry of its submenu, on a document as the menu does;
+// print its submenu, the open documents and the active one; undo its step.
+#include <cstdio>
+#include <string>
+
+#include "commands.h"
+#include "document_print.h"
+#include "host_commands.h"
+#include "host_console.h"
+#include "host_documents.h"
+#include "host_plugins.h"
+
+namespace pantorhost
+{
+namespace
+{
+int Stop(int code, const std::string& reason)
+{
+  std::fprintf(stderr, "pantorhost: %s\n", reason.c_str());
+  hostrt::UnloadAll();
+  return code;
+}
+
+// The command registered under that name or decimal ID.
+const hostrt::Registration* FindCommand(const std::string& nameOrId)
+{
+  for (const hostrt::Registration& r : hostrt::Registrations())
+    if (r.kind == hostrt::PluginKind::Command && (r.name == nameOrId || std::to_string(r.id) == nameOrId))
+      return &r;
+  return nullptr;
+}
+
+void PrintSubmenu(const BaseContainer& menu)
+{
+  std::printf("submenu:\n");
+  for (const auto& [id, value] : menu.Entries())
+    std::printf("  %d: \"%s\"\n", int(id), value.GetString().GetStd().c_str());
+}
+
+// What the plug-ins printed since the last clear.
+void PrintConsole()
+{
+  const auto lines = hostrt::ConsoleLines();
+  if (lines.empty())
+    return;
+  std::printf("console:\n");
+  for (const std::string& line : lines)
+    std::printf("  %s\n", line.c_str());
+  hostrt::ClearConsole();
+}
+
+// Evaluates the active document, as the host does after a command, and prints the documents.
+void ShowDocuments()
+{
+  BaseDocument* active = GetActiveDocument();
+  if (active)
+    active->ExecutePasses(nullptr, true, true, true, BUILDFLAGS::NONE);
+  PrintConsole();
+  PrintOpenDocuments();
+  if (active)
+    PrintDocument(active);
+}
+}  // namespace
+
+int RunCommand(const PluginOptions& plugins, const CommandOptions& options)
+{
+  hostrt::SetConsoleEcho(false);
+  std::string error;
+  if (!LoadPlugins(plugins, &error))
+    return Stop(kExitFailure, error);
+  // The host starts with an empty active document; a scene file opens as a second one and becomes active.
+  hostrt::ResetDocuments(true);
+  if (!options.newDocument)
+  {
+    BaseDocument* loaded = hostrt::LoadSceneFile(options.scene, &error);
+    if (!loaded)
+      return Stop(kExitFailure, error);
+    InsertBaseDocument(loaded);
+    SetActiveDocument(loaded);
+  }
+  BaseDocument* doc = GetActiveDocument();
+
+  const hostrt::Registration* command = FindCommand(options.command);
+  if (!command)
+    return Stop(kExitFailure, "no command named or numbered \"" + options.command + "\" is registered");
+  if (!options.select.empty())
+  {
+    BaseObject* op = FindObjectByName(doc->GetFirstObject(), options.select);
+    if (!op)
+      return Stop(kExitFailure, "no object named \"" + options.select + "\" in the document");
+    doc->SetActiveObject(op, SELECTION_NEW);
+  }
+
+  hostrt::ClearConsole();
+  BaseContainer menu;
+  const bool hasSubmenu = hostrt::GetCommandSubmenu(command->id, doc, &menu) == hostrt::CommandResult::True;
+  if (options.sub != 0 && !hasSubmenu)
+    return Stop(kExitFailure, "the command \"" + command->name + "\" has no submenu");
+  if (hasSubmenu)
+    PrintSubmenu(menu);
+  if (hasSubmenu && options.sub == 0)
+  {
+    // The menu is open; nothing is chosen yet.
+    PrintConsole();
+    std::fflush(stdout);
+    hostrt::UnloadAll();
+    return kExitOk;
+  }
+
+  const hostrt::CommandResult result = options.sub != 0 ? hostrt::ExecuteSubCommand(command->id, doc, options.sub)
+                                                        : hostrt::ExecuteCommand(command->id, doc);
+  const bool ok = result == hostrt::CommandResult::True;
+  std::printf("command \"%s\" (%d)%s: %s\n", command->name.c_str(), int(command->id),
+              options.sub != 0 ? (" entry " + std::to_string(options.sub)).c_str() : "", ok ? "true" : "false");
+  ShowDocuments();
+
+  if (options.undo)
+  {
+    // As the host's Undo: the last step of the active document.
+    BaseDocument* active = GetActiveDocument();
+    const bool undone = active && active->DoUndo();
+    std::printf("undo: %s\n", undone ? "done" : "nothing to undo");
+    ShowDocuments();
+  }
+  std::fflush(stdout);
+
+  if (!options.output.empty() && !hostrt::SaveSceneFile(GetActiveDocument(), options.output, &error))
+    return Stop(kExitFailure, error);
+  if (!ok)
+    return Stop(kExitFailure, "the command \"" + command->name + "\" answered false");
+  hostrt::UnloadAll();
+  return kExitOk;
+}
+}  // namespace pantorhost

@@ -1,0 +1,95 @@
+// pantorhost command: a preset and its undo, the examples submenu and a chosen example, refusals of bad input.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "pantor_ids.h"
+#include "pantorhost_run.h"
+
+namespace
+{
+class PantorhostCommandTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    dir = std::filesystem::temp_directory_path() /
+          ("pantor-command-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+
+  HostRun Host(const std::string& args) const { return RunPantorhost(args, (dir / "stderr.txt").string()); }
+  std::string Out(const std::string& name) const { return (dir / name).string(); }
+
+  static bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+  std::filesystem::path dir;
+};
+
+TEST_F(PantorhostCommandTest, APresetOnANewDocumentAndItsUndo)
+{
+  const HostRun r = Host("command --new 'Pantor Fulldome' --undo -o " + Out("after.json"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const size_t undo = r.out.find("undo: done\n");
+  ASSERT_NE(undo, std::string::npos) << r.out;
+  const std::string run = r.out.substr(0, undo), undone = r.out.substr(undo);
+  EXPECT_TRUE(Has(run, "command \"Pantor Fulldome\" (1036701): true\ndocuments:\n  \"Untitled 1\" [active]\n")) << run;
+  EXPECT_TRUE(Has(run, "object camera \"Camera\"\n    position (0, 0, 0)\n    rotation (0, 1.5708, 0)\n")) << run;
+  EXPECT_TRUE(Has(run, "tag 1035138 \"Pantor 360 Camera Tag\" [active]")) << run;
+  EXPECT_TRUE(Has(undone, "documents:\n  \"Untitled 1\" [active]\n")) << undone;
+  EXPECT_FALSE(Has(undone, "object camera")) << undone;
+
+  // The saved document is the one after the undo: the render effect that the tag installed stays.
+  const HostRun saved = Host("scene " + Out("after.json"));
+  ASSERT_EQ(saved.status, 0) << saved.err;
+  EXPECT_TRUE(Has(saved.out, "objects:\nrender settings:")) << saved.out;
+  EXPECT_TRUE(Has(saved.out, "effect 1033675")) << saved.out;
+}
+
+TEST_F(PantorhostCommandTest, TheExamplesSubmenuIsShownThenAnEntryOpensBesideTheOldDocument)
+{
+  const std::string mark = "&i" + std::to_string(ID_PANTOR_EXAMPLES) + "\"\n";
+  const HostRun menu = Host("command --new 'Pantor360Cam Examples'");
+  ASSERT_EQ(menu.status, 0) << menu.err;
+  EXPECT_EQ(menu.out, "submenu:\n  1: \"Examples\"\n  1000: \"360 Panorama.json" + mark + "  1001: \"Cubemap.json" +
+                        mark + "  1002: \"Cylindrical.json" + mark + "  1003: \"Fisheye.json" + mark +
+                        "  1004: \"Fulldome.json" + mark + "  1005: \"Little Planet.json" + mark);
+
+  const HostRun chosen = Host("command --new " + std::to_string(ID_PANTOR_EXAMPLES) + " --sub 1005");
+  ASSERT_EQ(chosen.status, 0) << chosen.err;
+  EXPECT_TRUE(Has(chosen.out, "entry 1005: true\ndocuments:\n  \"Untitled 1\"\n  \"Little Planet\" [active]\n"
+                              "document \"Little Planet\"\n"))
+    << chosen.out;
+}
+
+TEST_F(PantorhostCommandTest, BadInputGivesOneLine)
+{
+  const struct
+  {
+    std::string args;
+    int status;
+    const char* reason;
+  } rows[] = {
+    {"command --new", 2, ""},
+    {"command scene.json", 2, "SCENE NAME_OR_ID, or --new NAME_OR_ID"},
+    {"command " + Out("missing.json") + " 1036701", 1, "cannot read scene file"},
+    {"command --new 'Pantor Nothing'", 1, "no command named or numbered \"Pantor Nothing\""},
+    {"command --new 1036701 --select Lamp", 1, "no object named \"Lamp\""},
+    {"command --new 1036701 --sub 1000", 1, "has no submenu"},
+  };
+  for (const auto& row : rows)
+  {
+    SCOPED_TRACE(row.args);
+    const HostRun r = Host(row.args);
+    EXPECT_EQ(r.status, row.status);
+    EXPECT_TRUE(Has(r.err, row.reason)) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;  // exactly one line
+    EXPECT_TRUE(r.out.empty()) << r.out;
+  }
+}
+}  // namespace
