@@ -60,6 +60,17 @@ for entry in "${layouts[@]}"; do
     -o "out/stereo-cubemap-$name.png"
 done
 
+# The render effect's layout preview for each of the seven layouts, as its attribute view shows the 6 x 6 grid
+# of face pictures: the same face arrangement as the stereo cubemap of that layout (one eye)
+views=$(mktemp -d)
+trap 'rm -rf "$views"' EXIT
+for entry in "${layouts[@]}"; do
+  read -r layout size name <<<"$entry"
+  "$host" describe --demo cubemap effect --set effect.1048="$layout" --bitmaps "$views/$name" >/dev/null
+  cp "$views/$name/layout-preview.png" "out/layout-preview-$name.png"
+  echo "out/layout-preview-$name.png"
+done
+
 # The camera tag's XY pad after a drag, as the attribute view shows it: on the dome map (fulldome) and on the
 # panorama map; the direction each drag chose, then the pictures (the pad before the drag beside each)
 "$host" pad --demo fulldome --drag 50,50:60,44:70,37:80,30 -o out/xypad-dome.png |

@@ -1,6 +1,7 @@
 // Documents: the object tree, render settings, time, selection, undo and evaluation.
 #pragma once
 
+#include <mutex>
 #include <vector>
 
 #include "c4d_basedraw.h"
@@ -119,6 +120,9 @@ protected:
   std::vector<std::unique_ptr<UndoStep>> _undo;
   std::unique_ptr<UndoStep> _openStep;
   Int32 _undoDepth = 0;
+  // Held while the document is evaluated and while a view draws it: the host never draws a document
+  // half-way through an evaluation (a render evaluates on its own thread while the viewport draws).
+  mutable std::recursive_mutex _passLock;
 
   friend struct NodeAccess;
 };

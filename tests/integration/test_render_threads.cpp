@@ -48,17 +48,16 @@ TEST(RenderThreads, StereoRenderWhileTheViewportDrawsTheStereoGuides)
   tc->SetLink(PANTORTAG_STEREO_MAP_SHADER, map);
   tc->SetBool(PANTORTAG_STEREO_MAP, true);
 
-  // The viewport: an editor view of its own, in which the tag draws its preview and guides.
-  auto* tagData = tag->GetNodeData<TagData>();
+  // The viewport: an editor view of its own, drawn by the host's object pass, in which the tag draws its
+  // preview and guides.
   std::atomic<bool> rendering{true};
   std::atomic<int> eyesDrawn{0};
   std::thread viewport([&] {
     BaseDraw view;
-    BaseDrawHelp help(&view, doc);
     while (rendering.load())
     {
       hostrt::ClearDrawRecords(view);
-      tagData->Draw(tag, camera, &view, &help);
+      hostrt::DrawDocument(doc, view);
       int markers = 0;
       for (const hostrt::DrawRecord& r : hostrt::DrawRecords(view))
         markers += r.call == hostrt::DrawCall::Sphere;

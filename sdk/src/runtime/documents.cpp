@@ -208,6 +208,7 @@ Bool BaseDocument::ExecutePasses(BaseThread* bt, Bool animation, Bool expression
 {
   if (!expressions)
     return true;
+  std::lock_guard<std::recursive_mutex> evaluating(_passLock);
   // Gather the expression tags with their priorities, in tree order.
   struct Entry
   {

@@ -34,6 +34,7 @@ struct NodeAccess
     op->_scale = scale;
   }
   static void CopyBase(const BaseList2D* from, BaseList2D* to) { from->CopyBaseTo(to); }
+  static std::recursive_mutex& PassLock(const BaseDocument* doc) { return doc->_passLock; }
   static const std::vector<std::unique_ptr<UndoStep>>& UndoSteps(const BaseDocument* doc) { return doc->_undo; }
 };
 

@@ -9,6 +9,7 @@
 #include "host_draw.h"
 #include "host_plugins.h"
 #include "host_render.h"
+#include "node_access.h"
 
 namespace hostrt
 {
@@ -104,6 +105,8 @@ void DrawDocument(BaseDocument* doc, BaseDraw& view)
 {
   if (!doc)
     return;
+  // Not while the document is being evaluated (a render evaluates it on its own thread).
+  std::lock_guard<std::recursive_mutex> drawing(NodeAccess::PassLock(doc));
   SetDrawPass(view, DRAWPASS::OBJECT);
   view.SetTransparency(0);
   view.SetDepthMask(true);

@@ -10,6 +10,7 @@
 #include "c4d_basedocument.h"
 #include "c4d_bitmap.h"
 #include "host_render.h"
+#include "runtime/node_access.h"
 #include "parallel.h"
 
 namespace hostrt
@@ -476,6 +477,8 @@ RenderResult RenderRun::Run()
       const BaseTime time(Float(frame), fps);
       if (_doc)
       {
+        // The frame's time and its evaluation as one step, which a view drawing the document waits for.
+        std::lock_guard<std::recursive_mutex> evaluating(NodeAccess::PassLock(_doc));
         _doc->SetTime(time);
         _doc->ExecutePasses(nullptr, true, true, true, build);
       }
