@@ -27,8 +27,8 @@ struct ShippedFile
 };
 
 constexpr ShippedFile kFiles[] = {
-    {"res/pantortag.tif", Kind::Tiff, 64, 64},
-    {"res/pantortag_off.tif", Kind::Tiff, 64, 64},
+    {"res/pantortag.tif", Kind::Tiff, 32, 32},
+    {"res/pantortag_off.tif", Kind::Tiff, 32, 32},
     {"res/pantortag_fish.tif", Kind::Tiff, 64, 64},
     {"res/pantortag_pano.tif", Kind::Tiff, 64, 64},
     {"res/pantortag_cylindrical.tif", Kind::Tiff, 64, 64},

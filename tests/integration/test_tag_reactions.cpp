@@ -252,6 +252,9 @@ TEST_F(TagReactionsTest, IconIsOffWhileTagOrCameraIsOff)
     EXPECT_EQ(icon.y, 0);
     EXPECT_EQ(icon.w, 32);
     EXPECT_EQ(icon.h, 32);
+    // The region shown is the whole picture, not a corner of it.
+    EXPECT_EQ(icon.bmp->GetBw(), icon.w);
+    EXPECT_EQ(icon.bmp->GetBh(), icon.h);
   }
 }
 }  // namespace

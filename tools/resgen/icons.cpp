@@ -1,4 +1,5 @@
-// The 64x64 icons of the tag and of the commands, drawn in a 64-unit square on a transparent ground.
+// The icons of the tag (32x32, the size of the custom icon it shows) and of the commands (64x64), drawn in a
+// 64-unit square scaled to the picture, on a transparent ground.
 #include <algorithm>
 #include <cmath>
 

@@ -13,8 +13,8 @@ namespace resgen
 std::span<const Picture> AllPictures()
 {
   static constexpr Picture kPictures[] = {
-      {"pantortag.tif", 64, 64, DrawTagIcon},
-      {"pantortag_off.tif", 64, 64, DrawTagOffIcon},
+      {"pantortag.tif", 32, 32, DrawTagIcon},
+      {"pantortag_off.tif", 32, 32, DrawTagOffIcon},
       {"pantortag_fish.tif", 64, 64, DrawFisheyeIcon},
       {"pantortag_pano.tif", 64, 64, DrawPanoramaIcon},
       {"pantortag_cylindrical.tif", 64, 64, DrawCylinderIcon},
