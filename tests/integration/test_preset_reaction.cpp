@@ -14,9 +14,6 @@
 
 namespace
 {
-// The camera's Bool option that every preset but the cubemap switches off (the host gives it no name).
-constexpr Int32 kCameraOption = 1007;
-
 TEST(PresetReactionTest, PresetsSwitchTheCameraOptionAndLittlePlanetDropsTheMask)
 {
   hostrt::SetConsoleEcho(false);
@@ -42,10 +39,10 @@ TEST(PresetReactionTest, PresetsSwitchTheCameraOptionAndLittlePlanetDropsTheMask
     BaseDocument* doc = GetActiveDocument();
     CameraObject* cam = CameraObject::Alloc();
     doc->InsertObject(cam, nullptr, nullptr);
-    cam->GetDataInstance()->SetBool(kCameraOption, true);
+    cam->GetDataInstance()->SetBool(CAMERAOBJECT_PRESET_SWITCH, true);
     doc->SetActiveObject(cam);
     ASSERT_EQ(hostrt::ExecuteCommand(row.command, doc), hostrt::CommandResult::True);
-    EXPECT_EQ(cam->GetDataInstance()->GetBool(kCameraOption), row.optionAfter);
+    EXPECT_EQ(cam->GetDataInstance()->GetBool(CAMERAOBJECT_PRESET_SWITCH), row.optionAfter);
     BaseVideoPost* effect = doc->GetActiveRenderData()->GetFirstVideoPost();
     ASSERT_NE(effect, nullptr);
     EXPECT_EQ(effect->GetDataInstance()->GetInt32(PANTOR360CAM_MASK), row.maskAfter);
