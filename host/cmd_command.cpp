@@ -4,6 +4,7 @@
 #include <string>
 
 #include "commands.h"
+#include "document_source.h"
 #include "document_print.h"
 #include "host_commands.h"
 #include "host_console.h"
@@ -14,13 +15,6 @@ namespace pantorhost
 {
 namespace
 {
-int Stop(int code, const std::string& reason)
-{
-  std::fprintf(stderr, "pantorhost: %s\n", reason.c_str());
-  hostrt::UnloadAll();
-  return code;
-}
-
 // The command registered under that name or decimal ID.
 const hostrt::Registration* FindCommand(const std::string& nameOrId)
 {

@@ -12,6 +12,7 @@
 #include "c4d_bitmapbutton.h"
 #include "c4d_priority.h"
 #include "commands.h"
+#include "document_source.h"
 #include "demo_scene.h"
 #include "host_attribute_view.h"
 #include "host_console.h"
@@ -32,12 +33,6 @@ int Report(const std::string& reason)
   return kExitFailure;
 }
 
-int Stop(int code, const std::string& reason)
-{
-  Report(reason);
-  hostrt::UnloadAll();
-  return code;
-}
 
 std::string Number(double v)
 {
@@ -303,15 +298,12 @@ int Describe(BaseDocument* doc, const DescribeOptions& options, int jsonOutput)
 
 int RunDescribe(const PluginOptions& plugins, const DescribeOptions& options)
 {
-  if (options.scene.empty() == options.demo.empty())
-    return Stop(kExitUsage, "describe needs a scene file or --demo NAME, not both");
-  const DemoPreset* preset = nullptr;
-  if (!options.demo.empty() && !(preset = FindDemoPreset(options.demo)))
-    return Stop(kExitUsage, "unknown demo \"" + options.demo + "\" (" + DemoPresetNames() + ")");
+  std::string error;
+  if (!CheckDocumentSource("describe", options.scene, options.demo, &error))
+    return Stop(kExitUsage, error);
   if (!IsNodeName(options.node))
     return Stop(kExitUsage, "unknown node \"" + options.node + "\" (tag, effect, render or camera)");
 
-  hostrt::SetConsoleEcho(false);
   int jsonOutput = -1;
   // With JSON on standard output, everything else that the host and the plug-ins print (questions,
   // notices, the host's notes) goes to standard error; the JSON goes to the real standard output.
@@ -321,16 +313,7 @@ int RunDescribe(const PluginOptions& plugins, const DescribeOptions& options)
     jsonOutput = ::dup(STDOUT_FILENO);
     ::dup2(STDERR_FILENO, STDOUT_FILENO);
   }
-  std::string error;
-  if (!LoadPlugins(plugins, &error))
-    return Stop(kExitFailure, error);
-  hostrt::ClearConsole();
-  hostrt::ResetDocuments(true);
-  BaseDocument* doc = nullptr;
-  if (preset)
-    doc = BuildDemoDocument(*preset, &error);
-  else if ((doc = hostrt::LoadSceneFile(options.scene, &error)))
-    SetActiveDocument(doc);
+  BaseDocument* doc = OpenDocument(plugins, options.scene, options.demo, &error);
   if (!doc)
     return Stop(kExitFailure, error);
 

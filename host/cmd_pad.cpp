@@ -10,6 +10,7 @@
 #include "c4d_bitmap.h"
 #include "c4d_description.h"
 #include "commands.h"
+#include "document_source.h"
 #include "pantor_ids.h"
 #include "demo_scene.h"
 #include "host_console.h"
@@ -22,13 +23,6 @@ namespace pantorhost
 {
 namespace
 {
-int Stop(int code, const std::string& reason)
-{
-  std::fprintf(stderr, "pantorhost: %s\n", reason.c_str());
-  hostrt::UnloadAll();
-  return code;
-}
-
 // "X,Y" in whole pad pixels.
 bool ParsePoint(const std::string& s, std::pair<Int32, Int32>* p)
 {
@@ -115,11 +109,9 @@ Float TagFloat(BaseTag* tag, Int32 id)
 int RunPad(const PluginOptions& plugins, const PadOptions& options)
 {
   // Usage first, before anything is loaded.
-  if (options.scene.empty() == options.demo.empty())
-    return Stop(kExitUsage, "pad needs a scene file or --demo NAME, not both");
-  const DemoPreset* preset = nullptr;
-  if (!options.demo.empty() && !(preset = FindDemoPreset(options.demo)))
-    return Stop(kExitUsage, "unknown demo \"" + options.demo + "\" (" + DemoPresetNames() + ")");
+  std::string why;
+  if (!CheckDocumentSource("pad", options.scene, options.demo, &why))
+    return Stop(kExitUsage, why);
   if (int(!options.click.empty()) + int(!options.drag.empty()) + int(options.doubleClick) > 1)
     return Stop(kExitUsage, "pad takes one gesture: --click, --drag or --double-click");
   if (!options.output.empty() && std::filesystem::path(options.output).extension() != ".png")
@@ -143,17 +135,8 @@ int RunPad(const PluginOptions& plugins, const PadOptions& options)
     // In the middle of the pad's smaller (dome) size, so that it lands on either map.
     gesture = std::make_unique<hostrt::MouseScript>(hostrt::MouseDoubleClick(50, 50));
 
-  hostrt::SetConsoleEcho(false);
   std::string error;
-  if (!LoadPlugins(plugins, &error))
-    return Stop(kExitFailure, error);
-  hostrt::ClearConsole();
-  hostrt::ResetDocuments(true);
-  BaseDocument* doc = nullptr;
-  if (preset)
-    doc = BuildDemoDocument(*preset, &error);
-  else if ((doc = hostrt::LoadSceneFile(options.scene, &error)))
-    SetActiveDocument(doc);
+  BaseDocument* doc = OpenDocument(plugins, options.scene, options.demo, &error);
   if (!doc)
     return Stop(kExitFailure, error);
   // The attribute view shows the document as evaluated.

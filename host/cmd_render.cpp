@@ -9,6 +9,7 @@
 #include <string>
 
 #include "commands.h"
+#include "document_source.h"
 #include "demo_scene.h"
 #include "edits.h"
 #include "host_console.h"
@@ -23,13 +24,6 @@ namespace pantorhost
 namespace
 {
 // A failure with a one-line reason on standard error.
-int Stop(int code, const std::string& reason)
-{
-  std::fprintf(stderr, "pantorhost: %s\n", reason.c_str());
-  hostrt::UnloadAll();
-  return code;
-}
-
 // "WxH" with two positive whole numbers.
 bool ParseSize(const std::string& s, Int32* w, Int32* h)
 {
@@ -148,11 +142,9 @@ bool ApplySetOptions(BaseDocument* doc, const std::vector<std::string>& sets, st
 int RunRender(const PluginOptions& plugins, const RenderOptions& options)
 {
   // Usage first, before anything is loaded.
-  if (options.scene.empty() == options.demo.empty())
-    return Stop(kExitUsage, "render needs a scene file or --demo NAME, not both");
-  const DemoPreset* preset = nullptr;
-  if (!options.demo.empty() && !(preset = FindDemoPreset(options.demo)))
-    return Stop(kExitUsage, "unknown demo \"" + options.demo + "\" (" + DemoPresetNames() + ")");
+  std::string why;
+  if (!CheckDocumentSource("render", options.scene, options.demo, &why))
+    return Stop(kExitUsage, why);
   if (!EndsWith(options.output, ".png") && !EndsWith(options.output, ".exr"))
     return Stop(kExitUsage, "the output must be a .png or .exr file: " + options.output);
   Int32 width = 0, height = 0;
@@ -163,20 +155,11 @@ int RunRender(const PluginOptions& plugins, const RenderOptions& options)
     return Stop(kExitUsage, "--frames " + options.frames + ": expected A:B with 0 <= A <= B");
   if (options.threads < 0)
     return Stop(kExitUsage, "--threads must be 0 (all cores) or more");
-  std::string why;
   if (!CheckSetOptions(options.sets, &why))
     return Stop(kExitUsage, why);
 
-  hostrt::SetConsoleEcho(false);
   std::string error;
-  if (!LoadPlugins(plugins, &error))
-    return Stop(kExitFailure, error);
-  hostrt::ResetDocuments(true);
-  BaseDocument* doc = nullptr;
-  if (preset)
-    doc = BuildDemoDocument(*preset, &error);
-  else if ((doc = hostrt::LoadSceneFile(options.scene, &error)))
-    SetActiveDocument(doc);
+  BaseDocument* doc = OpenDocument(plugins, options.scene, options.demo, &error);
   if (!doc)
     return Stop(kExitFailure, error);
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "commands.h"
+#include "document_source.h"
 #include "document_print.h"
 #include "host_console.h"
 #include "host_documents.h"
@@ -16,9 +17,7 @@ namespace
 {
 int Fail(const std::string& reason)
 {
-  std::fprintf(stderr, "pantorhost: %s\n", reason.c_str());
-  hostrt::UnloadAll();
-  return kExitFailure;
+  return Stop(kExitFailure, reason);
 }
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "commands.h"
+#include "document_source.h"
 #include "pantor_ids.h"
 #include "demo_scene.h"
 #include "host_console.h"
@@ -25,13 +26,6 @@ constexpr Int32 kDefaultHeight = 768;
 constexpr Float kMinimumRigRadius = 100.0;  // a rig that drew no surface: its camera and some room
 constexpr Float kPerspectiveHalfAngle = 25.0 * PI / 180.0;  // half the perspective view's width
 constexpr Float kFill = 0.9;                 // share of the picture's smaller half the rig fills
-
-int Stop(int code, const std::string& reason)
-{
-  std::fprintf(stderr, "pantorhost: %s\n", reason.c_str());
-  hostrt::UnloadAll();
-  return code;
-}
 
 template <typename F>
 void ForEachObject(BaseObject* op, F&& f)
@@ -131,11 +125,9 @@ bool FrameView(const std::string& name, const Vector& centre, Float rho, hostrt:
 int RunViewport(const PluginOptions& plugins, const ViewportOptions& options)
 {
   // Usage first, before anything is loaded.
-  if (options.scene.empty() == options.demo.empty())
-    return Stop(kExitUsage, "viewport needs a scene file or --demo NAME, not both");
-  const DemoPreset* preset = nullptr;
-  if (!options.demo.empty() && !(preset = FindDemoPreset(options.demo)))
-    return Stop(kExitUsage, "unknown demo \"" + options.demo + "\" (" + DemoPresetNames() + ")");
+  std::string error;
+  if (!CheckDocumentSource("viewport", options.scene, options.demo, &error))
+    return Stop(kExitUsage, error);
   hostrt::ViewCamera camera;
   camera.width = kDefaultWidth;
   camera.height = kDefaultHeight;
@@ -146,19 +138,10 @@ int RunViewport(const PluginOptions& plugins, const ViewportOptions& options)
   const std::string ext = std::filesystem::path(options.output).extension().string();
   if (ext != ".png" && ext != ".PNG")
     return Stop(kExitUsage, "the output must be a .png file: " + options.output);
-  std::string error;
   if (!CheckSetOptions(options.sets, &error))
     return Stop(kExitUsage, error);
 
-  hostrt::SetConsoleEcho(false);
-  if (!LoadPlugins(plugins, &error))
-    return Stop(kExitFailure, error);
-  hostrt::ResetDocuments(true);
-  BaseDocument* doc = nullptr;
-  if (preset)
-    doc = BuildDemoDocument(*preset, &error);
-  else if ((doc = hostrt::LoadSceneFile(options.scene, &error)))
-    SetActiveDocument(doc);
+  BaseDocument* doc = OpenDocument(plugins, options.scene, options.demo, &error);
   if (!doc)
     return Stop(kExitFailure, error);
   if (!ApplySetOptions(doc, options.sets, &error))

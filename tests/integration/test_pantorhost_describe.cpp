@@ -3,7 +3,6 @@
 // icon a tag shows, and one-line refusals of bad input.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -13,18 +12,12 @@
 #include <string>
 
 #include "host_render.h"
+#include "pantorhost_run.h"
 #include "stand_in_ids.h"
 
 namespace
 {
 using json = nlohmann::json;
-
-struct HostRun
-{
-  int status = -1;
-  std::string out;  // standard output
-  std::string err;  // standard error
-};
 
 class PantorhostDescribeTest : public ::testing::Test
 {
@@ -46,21 +39,7 @@ protected:
   // finds only the scripted answers.
   HostRun Host(const std::string& args) const
   {
-    const std::string errFile = (dir / "stderr.txt").string();
-    const std::string cmd = std::string(PANTORHOST) + " " + args + " --plugins " + STANDIN_FOLDER +
-                            " </dev/null 2>'" + errFile + "'";
-    HostRun r;
-    FILE* p = popen(cmd.c_str(), "r");
-    char buf[4096];
-    while (size_t n = fread(buf, 1, sizeof(buf), p))
-      r.out.append(buf, n);
-    const int status = pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream in(errFile);
-    std::stringstream s;
-    s << in.rdbuf();
-    r.err = s.str();
-    return r;
+    return RunPantorhost(args + " --plugins " + STANDIN_FOLDER + " </dev/null", (dir / "stderr.txt").string());
   }
 
   // The JSON view of a describe run, and one of its elements.

@@ -1,0 +1,25 @@
+// What the subcommands that work on one document share: where the document comes from (a scene file or a
+// built-in demo) and how a subcommand stops with a reason.
+#pragma once
+
+#include <string>
+
+#include "c4d_basedocument.h"
+#include "commands.h"
+
+namespace pantorhost
+{
+// Checks, before anything is loaded, that command got exactly one of a scene file and a demo name, and that
+// the demo exists; false with a one-line reason (a usage error).
+bool CheckDocumentSource(const std::string& command, const std::string& scene, const std::string& demo,
+                         std::string* why);
+
+// Loads the plug-ins (console lines kept, not echoed; the start-up lines dropped), starts the host with an
+// empty document list and opens the scene file or builds the demo, which becomes the active document. Null
+// with a one-line reason.
+BaseDocument* OpenDocument(const PluginOptions& plugins, const std::string& scene, const std::string& demo,
+                           std::string* error);
+
+// Prints "pantorhost: reason" on standard error, unloads the plug-ins and answers code.
+int Stop(int code, const std::string& reason);
+}  // namespace pantorhost
