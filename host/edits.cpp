@@ -9,6 +9,7 @@
 
 #include "c4d_description.h"
 #include "commands.h"
+#include "host_documents.h"
 #include "pantor_ids.h"
 #include "host_messagebox.h"
 #include "numbers.h"
@@ -189,8 +190,14 @@ bool ApplyEdit(BaseDocument* doc, const Edit& edit, std::string* why)
   }
   if (edit.kind == EditKind::Press)
   {
-    // A button of the attribute view: the node gets the description command. A node that declines
-    // it leaves things as they are, as in the host's own view.
+    // A button of the attribute view: the view is shown (built again, as the host's attribute manager
+    // does after every change, so it shows what the node computes from its current values) and the node
+    // gets the description command. A node that declines it leaves things as they are.
+    if (Description* shown = Description::Alloc())
+    {
+      hostrt::GetNodeDescription(node, shown);
+      Description::Free(shown);
+    }
     DescriptionCommand command;
     command._descId = DescID(DescLevel(edit.id, DTYPE_BUTTON, 0));
     if (!node->Message(MSG_DESCRIPTION_COMMAND, &command))

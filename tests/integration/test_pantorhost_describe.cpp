@@ -198,20 +198,26 @@ TEST_F(PantorhostDescribeTest, BadInputGivesOneLine)
   }
 }
 
-TEST(PantorhostDescribePlugin, DescribesTheDemoPresetsNodes)
+// The plug-in itself, in its demo world: its nodes are described, and a button pressed after an edit acts on
+// what the view shows after that edit, as a user's click does.
+TEST(PantorhostDescribePlugin, DescribesTheDemoAndPressesAfterAnEdit)
 {
-  // The plug-in itself: the demo's tag and render effect are found and described.
+  const std::string errFile =
+    (std::filesystem::temp_directory_path() / ("pantor-describe-plugin-" + std::to_string(::getpid()) + ".txt"))
+      .string();
   for (const char* node : {"tag", "effect"})
   {
     SCOPED_TRACE(node);
-    const std::string cmd = std::string(PANTORHOST) + " describe --demo fulldome " + node + " </dev/null 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    char buf[4096];
-    while (size_t n = fread(buf, 1, sizeof(buf), p))
-      out.append(buf, n);
-    EXPECT_EQ(pclose(p), 0) << out;
-    EXPECT_EQ(out.rfind(std::string(node) + " \"", 0), 0u) << out;
+    const HostRun r = RunPantorhost(std::string("describe --demo fulldome ") + node + " </dev/null", errFile);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind(std::string(node) + " \"", 0), 0u) << r.out;
   }
+  // The cubemap demo (1536 x 1152, 4:3) switched to the full panorama: keeping the height, the width
+  // becomes that of 2:1, not the cubemap's ratio that the tag held before the edit.
+  const HostRun r = RunPantorhost("describe --demo cubemap tag --set tag.1006=0 --press tag.1047 --answer yes </dev/null",
+                                  errFile);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("to 2304 x 1152"), std::string::npos) << r.out;
+  std::filesystem::remove(errFile);
 }
 }  // namespace
