@@ -12,6 +12,7 @@
 
 #include "c4d_bitmap.h"
 #include "c4d_render.h"
+#include "host_access.h"
 #include "host_render.h"
 #include "overlays.h"
 
@@ -78,10 +79,10 @@ enum class Pass
 void RunOverlayPass(benchmark::State& state, Pass kind)
 {
   VPBuffer buffer(kSide, kSide);
-  std::fill_n(buffer.Pixels(), size_t(kSide) * kSide * 4, 0.25f);
+  std::fill_n(HostAccess::Pixels(buffer), size_t(kSide) * kSide * 4, 0.25f);
   Render render;
-  render.HostState().channelBuffers.push_back(&buffer);
-  render.HostState().currentChannel = 0;
+  HostAccess::State(render).channelBuffers.push_back(&buffer);
+  HostAccess::State(render).currentChannel = 0;
 
   const Bitmap maskSource = RampBitmap(2048, 2048);
   const Bitmap logoSource = RampBitmap(512, 512);

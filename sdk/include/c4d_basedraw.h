@@ -98,11 +98,10 @@ public:
   // An ellipsoid around off with the half-axes size (drawing space), filled with col.
   void DrawSphere(const Vector& off, const Vector& size, const Vector& col, Int32 flags);
 
-  // The host's own record of the view (host_draw.h).
-  hostrt::BaseDrawState& HostState() const { return *_state; }
-
 private:
-  std::unique_ptr<hostrt::BaseDrawState> _state;
+  std::unique_ptr<hostrt::BaseDrawState> _state;  // the host's record of the view
+
+  friend struct HostAccess;
 };
 
 // What the host hands to a draw call besides the view.

@@ -177,10 +177,6 @@ public:
     return static_cast<T*>(_nodeData);
   }
 
-  // Host side: the list the node is in, and the lists it owns.
-  NodeList* GetOwningList() const { return _list; }
-  NodeList& ChildList() { return _children; }
-
 protected:
   explicit GeListNode(Int32 type);
   ~GeListNode() override;
@@ -190,7 +186,7 @@ protected:
 
   GeListNode* _next = nullptr;
   GeListNode* _pred = nullptr;
-  NodeList* _list = nullptr;
+  NodeList* _list = nullptr;  // the list the node is in
   NodeList _children;
   NodeData* _nodeData = nullptr;
 
@@ -217,9 +213,6 @@ public:
   void SetBit(Int32 mask) { _bits |= mask; }
   void DelBit(Int32 mask) { _bits &= ~mask; }
 
-  // Host side: what links to this node hold; cleared when the node dies.
-  const std::shared_ptr<LinkAnchor>& GetLinkAnchor() const { return _anchor; }
-
 protected:
   explicit BaseList2D(Int32 type);
   ~BaseList2D() override;
@@ -229,7 +222,7 @@ protected:
   BaseContainer _data;
   String _name;
   Int32 _bits = 0;
-  std::shared_ptr<LinkAnchor> _anchor;
+  std::shared_ptr<LinkAnchor> _anchor;  // what links to this node hold; cleared when the node dies
 
   friend struct NodeAccess;
 };

@@ -34,18 +34,18 @@ public:
   // The writable attributes of an element, or null when the description has no such element.
   BaseContainer* GetParameterI(const DescID& id, AtomArray* ar = nullptr);
 
-  // Host side: every element in resource order, with its address, value type and attributes.
+  // One element as the host keeps it: its address, value type and attributes.
   struct Element
   {
     DescID id;
     Int32 dtype = DTYPE_NONE;
     BaseContainer attributes;
   };
-  const std::vector<Element>& Elements() const { return _elements; }
-  void SetElements(std::vector<Element> elements) { _elements = std::move(elements); }
 
 private:
-  std::vector<Element> _elements;
+  std::vector<Element> _elements;  // in resource order
+
+  friend struct HostAccess;
 };
 
 // Data of MSG_DESCRIPTION_POSTSETPARAMETER: the parameter that was just written.

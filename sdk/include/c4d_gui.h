@@ -110,11 +110,10 @@ public:
   // Turns screen pixels into the area's pixels.
   Bool Global2Local(Int32* x, Int32* y) const;
 
-  // The host's record of the area.
-  hostrt::UserAreaState& HostState() const { return *_state; }
-
 private:
-  hostrt::UserAreaState* _state;
+  hostrt::UserAreaState* _state;  // the host's record of the area
+
+  friend struct HostAccess;
 };
 
 // A window of gadgets. A dialog shown inside another one is a sub-dialog.

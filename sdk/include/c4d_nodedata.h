@@ -63,10 +63,11 @@ public:
 
   // The node this object belongs to, set by the host.
   GeListNode* Get() const { return _node; }
-  void SetNodeLink(GeListNode* node) { _node = node; }
 
 private:
   GeListNode* _node = nullptr;
+
+  friend struct NodeAccess;
 };
 
 class TagData : public NodeData

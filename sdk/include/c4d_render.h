@@ -55,19 +55,16 @@ public:
   // Writes cnt RGBA pixels of the given depth into row y from column x; same rules as GetLine.
   Bool SetLine(Int32 x, Int32 y, Int32 cnt, const void* data, Int32 bitdepth, Bool dithering);
 
-  // Host side: the pixels, 4 floats each, rows from the top.
-  Float32* Pixels() { return _pixels.get(); }
-  const Float32* Pixels() const { return _pixels.get(); }
+private:
   Float32* Pixel(Int32 x, Int32 y) { return _pixels.get() + (Int(y) * _w + x) * 4; }
   const Float32* Pixel(Int32 x, Int32 y) const { return _pixels.get() + (Int(y) * _w + x) * 4; }
-  Int32 Width() const { return _w; }
-  Int32 Height() const { return _h; }
 
-private:
   Int32 _w;
   Int32 _h;
   Int32 _depth;
-  std::unique_ptr<Float32[]> _pixels;
+  std::unique_ptr<Float32[]> _pixels;  // 4 floats per pixel, rows from the top
+
+  friend struct HostAccess;
 };
 
 // The running render, as its hooks see it.
@@ -86,8 +83,8 @@ public:
   // The buffer id (VPBUFFER_RGBA) of the channel being rendered, subid -1; null when there is none.
   VPBuffer* GetBuffer(Int32 id, Int32 subid);
 
-  hostrt::RenderState& HostState() const { return *_state; }
-
 private:
   std::unique_ptr<hostrt::RenderState> _state;
+
+  friend struct HostAccess;
 };

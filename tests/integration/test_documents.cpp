@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "c4d.h"
+#include "host_access.h"
 #include "host_documents.h"
 #include "host_draw.h"
 #include "host_plugins.h"
@@ -565,7 +566,7 @@ TEST_F(DocumentTest, DescriptionsComeFromTheRegisteredResource)
   EXPECT_EQ(desc->GetParameterI(DescID(1007))->GetInt32(DESC_COLUMNS), 2);
   EXPECT_EQ(desc->GetParameterI(DescID(1009))->GetInt32(BITMAPBUTTON_FORCE_SIZE), 400);
   EXPECT_EQ(desc->GetParameterI(DescID(1009))->GetInt32(BITMAPBUTTON_FORCE_SIZE_Y), 30);
-  EXPECT_EQ(desc->Elements()[1].dtype, CUSTOMDATATYPE_BITMAPBUTTON);
+  EXPECT_EQ(HostAccess::Elements(*desc)[1].dtype, CUSTOMDATATYPE_BITMAPBUTTON);
   EXPECT_EQ(desc->GetParameterI(DescID(9999)), nullptr);
   EXPECT_FALSE(desc->LoadDescription(kTestEffect));  // no file for it
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host_access.h"
 #include "tagged_camera_scene.h"
 #include "tpantortag.h"
 #include "vppantor360cam.h"
@@ -25,7 +26,7 @@ protected:
     AutoAlloc<Description> description;
     EXPECT_TRUE(hostrt::GetNodeDescription(tag, description));
     std::map<Int32, BaseContainer> view;
-    for (const Description::Element& e : description->Elements())
+    for (const Description::Element& e : HostAccess::Elements(*description))
       view[e.id[0].id] = e.attributes;
     return view;
   }

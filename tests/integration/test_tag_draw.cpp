@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "host_access.h"
 #include "host_draw.h"
 #include "host_render.h"
 #include "tagged_camera_scene.h"
@@ -252,8 +253,8 @@ TEST_F(TagDrawTest, ViewStateIsRestoredWhateverTheProjection)
       Draw(view);
       EXPECT_EQ(view.GetDrawParam(DRAW_PARAMETER_LINEWIDTH), width);
       EXPECT_EQ(view.GetDrawParam(DRAW_PARAMETER_SETZ), setz);
-      EXPECT_TRUE(view.HostState().current.depthMask);
-      EXPECT_EQ(view.HostState().current.transparency, 0);
+      EXPECT_TRUE(HostAccess::State(view).current.depthMask);
+      EXPECT_EQ(HostAccess::State(view).current.transparency, 0);
     }
 }
 

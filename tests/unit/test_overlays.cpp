@@ -18,6 +18,7 @@
 #include "c4d_bitmap.h"
 #include "c4d_clipmap.h"
 #include "c4d_render.h"
+#include "host_access.h"
 #include "host_console.h"
 #include "host_render.h"
 #include "overlays.h"
@@ -58,8 +59,8 @@ struct OpenPass
   explicit OpenPass(VPBuffer* buffer)
   {
     if (buffer)
-      render.HostState().channelBuffers.push_back(buffer);
-    render.HostState().currentChannel = 0;
+      HostAccess::State(render).channelBuffers.push_back(buffer);
+    HostAccess::State(render).currentChannel = 0;
   }
   Render render;
 };
@@ -74,10 +75,11 @@ struct Box
 // Within rows first to last only, when given.
 Box DrawnBox(const VPBuffer& buffer, Int32 first = 0, Int32 last = -1)
 {
-  Box box{buffer.Width(), buffer.Height(), -1, -1};
-  for (Int32 y = std::max(first, 0); y <= (last < 0 ? buffer.Height() - 1 : std::min(last, buffer.Height() - 1)); ++y)
-    for (Int32 x = 0; x < buffer.Width(); ++x)
-      if (buffer.Pixel(x, y)[3] > 0.0f)
+  const Int32 w = HostAccess::Width(buffer), h = HostAccess::Height(buffer);
+  Box box{w, h, -1, -1};
+  for (Int32 y = std::max(first, 0); y <= (last < 0 ? h - 1 : std::min(last, h - 1)); ++y)
+    for (Int32 x = 0; x < w; ++x)
+      if (HostAccess::Pixel(buffer, x, y)[3] > 0.0f)
       {
         box.left = std::min(box.left, x);
         box.top = std::min(box.top, y);
@@ -150,9 +152,9 @@ TEST_F(OverlayTest, BlendFollowsTheFormulaWithAndWithoutAlpha)
     VPBuffer buffer(6, 3);
     for (Int32 y = 0; y < 3; ++y)
       for (Int32 x = 0; x < 6; ++x)
-        std::fill_n(buffer.Pixel(x, y), 4, 0.5f);
+        std::fill_n(HostAccess::Pixel(buffer, x, y), 4, 0.5f);
     for (Int32 i = 0; i < 4; ++i)
-      std::copy_n(under[i], 4, buffer.Pixel(i + 1, 1));
+      std::copy_n(under[i], 4, HostAccess::Pixel(buffer, i + 1, 1));
 
     // An alpha between two 8-bit steps counts as the step its alpha pixel reads (0.3 reads 77)
     if (channel)
@@ -166,7 +168,7 @@ TEST_F(OverlayTest, BlendFollowsTheFormulaWithAndWithoutAlpha)
     {
       // Without an alpha channel the fetch's alpha (1) lays the bitmap over the buffer
       const double a = withAlpha ? (i == 3 ? 77 : alphas[i]) / 255.0 : 1.0;
-      const Float32* d = buffer.Pixel(i + 1, 1);
+      const Float32* d = HostAccess::Pixel(buffer, i + 1, 1);
       for (int c = 0; c < 3; ++c)
         EXPECT_NEAR(d[c], a * src[i][c] + (1.0 - a) * under[i][c], 1e-6) << "pixel " << i << " component " << c;
       EXPECT_NEAR(d[3], std::max(a, double(under[i][3])), 1e-6) << "pixel " << i;
@@ -177,7 +179,7 @@ TEST_F(OverlayTest, BlendFollowsTheFormulaWithAndWithoutAlpha)
       {
         if (y != 1 || x == 0 || x == 5)
         {
-          EXPECT_EQ(buffer.Pixel(x, y)[0], 0.5f) << x << "," << y;
+          EXPECT_EQ(HostAccess::Pixel(buffer, x, y)[0], 0.5f) << x << "," << y;
         }
       }
     }
@@ -420,8 +422,8 @@ TEST_F(OverlayTest, LogoFillsTheCornerWidenedByTheAspect)
     EXPECT_EQ(box.right, row.expected.right);
     EXPECT_EQ(box.bottom, row.expected.bottom);
     // Stretched to fill: solid red all over, whatever the logo's own proportions
-    EXPECT_NEAR(buffer.Pixel(box.left, box.top)[0], 1.0f, 1e-4f);
-    EXPECT_NEAR(buffer.Pixel(box.right, box.bottom)[0], 1.0f, 1e-4f);
+    EXPECT_NEAR(HostAccess::Pixel(buffer, box.left, box.top)[0], 1.0f, 1e-4f);
+    EXPECT_NEAR(HostAccess::Pixel(buffer, box.right, box.bottom)[0], 1.0f, 1e-4f);
     // The scaled logo is kept
     EXPECT_EQ(logo->GetBw(), box.Width());
   }
@@ -461,7 +463,8 @@ TEST_F(OverlayTest, AMaskIsScaledOnceAndThenReused)
   // The next frame blends that copy as it is: pixel by pixel the same picture
   const auto second = frame();
   EXPECT_EQ(mask->GetBw(), 20);
-  EXPECT_TRUE(std::equal(first->Pixels(), first->Pixels() + 20 * 16 * 4, second->Pixels()));
+  const Float32* firstPixels = HostAccess::Pixels(*first);
+  EXPECT_TRUE(std::equal(firstPixels, firstPixels + 20 * 16 * 4, HostAccess::Pixels(*second)));
 
   // The text canvas is drawn without keeping: a bitmap blended that way keeps its size
   const Bitmap text = SolidBitmap(4, 4, 1, 1, 1, 255);

@@ -7,6 +7,7 @@
 #include "c4d_bitmapbutton.h"
 #include "c4d_description.h"
 #include "c4d_nodedata.h"
+#include "host_access.h"
 #include "host_attribute_view.h"
 #include "host_documents.h"
 
@@ -118,7 +119,7 @@ bool BuildAttributeView(BaseList2D* node, AttributeView* view, std::string* erro
     *error = "the node's description could not be built (its GetDDescription failed)";
     return false;
   }
-  const std::vector<Description::Element>& elements = description->Elements();
+  const std::vector<Description::Element>& elements = HostAccess::Elements(*description);
   view->described = !elements.empty();
 
   // Groups hold the elements that name them as parent; an element whose parent is no group of the

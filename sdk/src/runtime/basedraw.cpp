@@ -1,7 +1,9 @@
 // BaseDraw: a view that records every call with the state it was made in (draw_raster.cpp turns the record
 // into a picture).
 #include "c4d_baseobject.h"
+#include "host_access.h"
 #include "host_draw.h"
+#include "node_access.h"
 
 namespace hostrt
 {
@@ -53,13 +55,13 @@ bool IsDrawing(DrawCall call)
 
 const std::vector<DrawRecord>& DrawRecords(const BaseDraw& bd)
 {
-  return bd.HostState().records;
+  return HostAccess::State(bd).records;
 }
 
 std::vector<DrawRecord> DrawingRecords(const BaseDraw& bd)
 {
   std::vector<DrawRecord> out;
-  for (const DrawRecord& r : bd.HostState().records)
+  for (const DrawRecord& r : HostAccess::State(bd).records)
     if (IsDrawing(r.call))
       out.push_back(r);
   return out;
@@ -67,26 +69,29 @@ std::vector<DrawRecord> DrawingRecords(const BaseDraw& bd)
 
 void ClearDrawRecords(BaseDraw& bd)
 {
-  const std::lock_guard<std::mutex> lock(bd.HostState().mutex);
-  bd.HostState().records.clear();
+  BaseDrawState& st = HostAccess::State(bd);
+  const std::lock_guard<std::mutex> lock(st.mutex);
+  st.records.clear();
 }
 
 void SetDrawPass(BaseDraw& bd, DRAWPASS pass)
 {
-  const std::lock_guard<std::mutex> lock(bd.HostState().mutex);
-  bd.HostState().pass = pass;
+  BaseDrawState& st = HostAccess::State(bd);
+  const std::lock_guard<std::mutex> lock(st.mutex);
+  st.pass = pass;
 }
 
 void SetViewParameter(BaseDraw& bd, Int32 id, Int32 value)
 {
-  const std::lock_guard<std::mutex> lock(bd.HostState().mutex);
-  bd.HostState().viewParameters.SetInt32(id, value);
+  BaseDrawState& st = HostAccess::State(bd);
+  const std::lock_guard<std::mutex> lock(st.mutex);
+  st.viewParameters.SetInt32(id, value);
 }
 
 // The scene camera while the view's lock is held.
 BaseObject* SceneCameraLocked(const BaseDraw& bd, const BaseDocument* doc)
 {
-  const auto anchor = bd.HostState().sceneCamera.lock();
+  const auto anchor = HostAccess::State(bd).sceneCamera.lock();
   auto* op = anchor ? dynamic_cast<BaseObject*>(anchor->node) : nullptr;
   if (!op || (doc && op->GetDocument() != doc))
     return nullptr;
@@ -95,7 +100,7 @@ BaseObject* SceneCameraLocked(const BaseDraw& bd, const BaseDocument* doc)
 
 BaseObject* ViewSceneCamera(const BaseDraw& bd, const BaseDocument* doc)
 {
-  const std::lock_guard<std::mutex> lock(bd.HostState().mutex);
+  const std::lock_guard<std::mutex> lock(HostAccess::State(bd).mutex);
   return SceneCameraLocked(bd, doc);
 }
 }  // namespace hostrt
@@ -132,7 +137,7 @@ void BaseDraw::SetSceneCamera(BaseObject* op, Bool)
 {
   const std::lock_guard<std::mutex> lock(_state->mutex);
   if (op)
-    _state->sceneCamera = op->GetLinkAnchor();
+    _state->sceneCamera = NodeAccess::Anchor(op);
   else
     _state->sceneCamera.reset();
   _state->Record(DrawCall::SetSceneCamera);

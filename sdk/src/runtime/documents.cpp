@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "c4d_priority.h"
+#include "host_access.h"
 #include "host_documents.h"
 #include "host_draw.h"
 #include "node_access.h"
@@ -83,7 +84,7 @@ void BaseDocument::InsertObject(BaseObject* op, BaseObject* parent, BaseObject* 
 {
   if (!op)
     return;
-  if (pred && pred->GetOwningList() && (!parent || pred->GetUp() == parent))
+  if (pred && NodeAccess::OwningList(pred) && (!parent || pred->GetUp() == parent))
     op->InsertAfter(pred);
   else if (parent)
     op->InsertUnder(parent);
@@ -118,7 +119,7 @@ void BaseDocument::SetActiveObject(BaseObject* op, Int32 mode)
     return;
   }
   op->SetBit(BIT_ACTIVE);
-  _activeObject = op->GetLinkAnchor();
+  _activeObject = NodeAccess::Anchor(op);
 }
 
 void BaseDocument::SetActiveTag(BaseTag* tag, Int32 mode)
@@ -141,7 +142,7 @@ void BaseDocument::SetActiveTag(BaseTag* tag, Int32 mode)
     return;
   }
   tag->SetBit(BIT_ACTIVE);
-  _activeTag = tag->GetLinkAnchor();
+  _activeTag = NodeAccess::Anchor(tag);
 }
 
 void BaseDocument::InsertRenderData(RenderData* rd, RenderData*, RenderData* pred)
@@ -167,7 +168,7 @@ RenderData* BaseDocument::GetActiveRenderData() const
 void BaseDocument::SetActiveRenderData(RenderData* rd)
 {
   if (rd && rd->GetDocument() == this)
-    _activeRenderData = rd->GetLinkAnchor();
+    _activeRenderData = NodeAccess::Anchor(rd);
 }
 
 C4DAtom* BaseDocument::CloneNode(COPYFLAGS flags) const
@@ -197,10 +198,10 @@ C4DAtom* BaseDocument::CloneNode(COPYFLAGS flags) const
         copy->SetActiveRenderData(c);
     }
   // The copy's view has the same settings and looks through the copy of the camera.
-  copy->_view->HostState().viewParameters = _view->HostState().viewParameters;
+  HostAccess::State(*copy->_view).viewParameters = HostAccess::State(*_view).viewParameters;
   if (const BaseObject* camera = hostrt::ViewSceneCamera(*_view, this))
     if (BaseObject* counterpart = CounterpartIn(copy, camera))
-      copy->_view->HostState().sceneCamera = counterpart->GetLinkAnchor();
+      HostAccess::State(*copy->_view).sceneCamera = NodeAccess::Anchor(counterpart);
   return copy;
 }
 
@@ -223,7 +224,7 @@ Bool BaseDocument::ExecutePasses(BaseThread* bt, Bool animation, Bool expression
       const hostrt::Registration* reg = hostrt::FindRegistration(hostrt::PluginKind::Tag, t->GetType());
       if (!reg || !(reg->info & TAG_EXPRESSION) || !t->GetNodeData())
         continue;
-      Entry e{t->GetLinkAnchor(), CYCLE_EXPRESSION, 0, false};
+      Entry e{NodeAccess::Anchor(t), CYCLE_EXPRESSION, 0, false};
       const GeData& p = t->GetDataInstance()->GetData(EXPRESSION_PRIORITY);
       if (const auto* prio = p.GetCustomDataType<PriorityData>(CUSTOMGUI_PRIORITY_DATA))
       {

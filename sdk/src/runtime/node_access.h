@@ -22,6 +22,10 @@ struct NodeAccess
   // Removes the node from its list, frees its plug-in data, everything it owns, then the node itself.
   static void Destroy(GeListNode* node);
 
+  // The list the node is in, or null.
+  static NodeList* OwningList(const GeListNode* node) { return node->_list; }
+  // What links to the node hold; cleared when the node dies.
+  static const std::shared_ptr<LinkAnchor>& Anchor(const BaseList2D* node) { return node->_anchor; }
   static NodeList& Tags(BaseObject* op) { return op->_tags; }
   static NodeList& Effects(RenderData* rd) { return rd->_effects; }
   static NodeList& Objects(BaseDocument* doc) { return doc->_objects; }

@@ -316,7 +316,7 @@ bool NodeAccess::AttachPluginData(GeListNode* node, const hostrt::Registration& 
   if (!data)
     return false;
   node->_nodeData = data;
-  data->SetNodeLink(node);
+  data->_node = node;
   if (data->Init(node))
     return true;
   data->Free(node);
@@ -369,7 +369,7 @@ bool PluginKindOf(const GeListNode* node, PluginKind* kind)
 
 void GeData::SetBaseList2D(BaseList2D* node)
 {
-  _v = Link{node ? std::weak_ptr<LinkAnchor>(node->GetLinkAnchor()) : std::weak_ptr<LinkAnchor>()};
+  _v = Link{node ? std::weak_ptr<LinkAnchor>(NodeAccess::Anchor(node)) : std::weak_ptr<LinkAnchor>()};
 }
 
 BaseList2D* GeData::GetLink(const BaseDocument* doc) const

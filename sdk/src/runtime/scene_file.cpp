@@ -8,6 +8,7 @@
 
 #include "c4d_priority.h"
 #include "c4d_shader.h"
+#include "host_access.h"
 #include "host_documents.h"
 #include "runtime_state.h"
 #include "host_draw.h"
@@ -448,7 +449,7 @@ private:
       GeData link;
       link.SetBaseList2D(nullptr);
       if (v.is_string())
-        _links.push_back({holder->GetLinkAnchor(), path, v.get<std::string>(), where});
+        _links.push_back({NodeAccess::Anchor(holder), path, v.get<std::string>(), where});
       return link;
     }
     if (type == "container" && v.is_object())
@@ -758,7 +759,7 @@ bool SaveSceneFile(BaseDocument* doc, const std::string& path, std::string* erro
   root["render_settings"] = settings;
   const BaseDraw* view = doc->GetRenderBaseDraw();
   const BaseObject* camera = hostrt::ViewSceneCamera(*view, doc);
-  const BaseContainer& viewParameters = view->HostState().viewParameters;
+  const BaseContainer& viewParameters = HostAccess::State(*view).viewParameters;
   if (camera || viewParameters.GetEntryCount() > 0)
   {
     json rv = json::object();

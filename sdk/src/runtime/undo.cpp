@@ -43,7 +43,7 @@ struct UndoStep
     // Deleted nodes that were never put back belong to the step and go with it.
     for (UndoRecord& r : records)
       if (r.type == UNDOTYPE::DELETEOBJ)
-        if (BaseList2D* node = Alive(r.node); node && !node->GetOwningList() && node->GetType() != Tbasedocument)
+        if (BaseList2D* node = Alive(r.node); node && !NodeAccess::OwningList(node) && node->GetType() != Tbasedocument)
           NodeAccess::Destroy(node);
   }
 };
@@ -66,10 +66,10 @@ void Revert(UndoRecord& r)
     {
       // Back to its place, after its old predecessor when that is still in the same list.
       BaseList2D* owner = Alive(r.owner);
-      if (!owner || node->GetOwningList())
+      if (!owner || NodeAccess::OwningList(node))
         break;
       BaseList2D* pred = Alive(r.pred);
-      NodeAccess::InsertInto(node, *r.list, pred && pred->GetOwningList() == r.list ? pred : nullptr);
+      NodeAccess::InsertInto(node, *r.list, pred && NodeAccess::OwningList(pred) == r.list ? pred : nullptr);
       break;
     }
     case UNDOTYPE::CHANGE:
@@ -120,19 +120,19 @@ Bool BaseDocument::AddUndo(UNDOTYPE type, void* data)
     return false;
   UndoRecord r;
   r.type = type;
-  r.node = node->GetLinkAnchor();
+  r.node = NodeAccess::Anchor(node);
   switch (type)
   {
     case UNDOTYPE::NEWOBJ: break;
     case UNDOTYPE::DELETEOBJ:
     {
-      NodeList* list = node->GetOwningList();
+      NodeList* list = NodeAccess::OwningList(node);
       if (!list)
         return false;
       r.list = list;
-      r.owner = static_cast<BaseList2D*>(list->owner)->GetLinkAnchor();
+      r.owner = NodeAccess::Anchor(static_cast<BaseList2D*>(list->owner));
       if (auto* pred = static_cast<BaseList2D*>(node->GetPred()))
-        r.pred = pred->GetLinkAnchor();
+        r.pred = NodeAccess::Anchor(pred);
       break;
     }
     case UNDOTYPE::CHANGE:

@@ -3,6 +3,7 @@
 #include "c4d_basedocument.h"
 #include "c4d_description.h"
 #include "c4d_nodedata.h"
+#include "host_access.h"
 #include "gui_state.h"
 #include "host_plugins.h"
 
@@ -76,7 +77,7 @@ bool CustomGuiView::Mouse(const MouseScript& script)
   {
     if (!g->area)
       continue;
-    const UserAreaState& st = g->area->HostState();
+    const UserAreaState& st = HostAccess::State(*g->area);
     const Int32 top = st.screenY - _dialog->screenY;
     if (script.press.x >= 0 && script.press.x < st.width && script.press.y >= top &&
         script.press.y < top + st.height)

@@ -1,6 +1,7 @@
 // Dialogs: gadgets, their layout in one column, attached user areas, messages and the parent link.
 #include <algorithm>
 
+#include "host_access.h"
 #include "gui_state.h"
 
 C4DGadget* CDialog::Find(Int32 gadgetId) const
@@ -48,12 +49,12 @@ void LayoutDialog(CDialog& dialog)
     if ((s.gadget->layoutFlags & BFV_SCALEFIT) == BFV_SCALEFIT)
       h = std::max(h, (dialog.height - fixedHeight) / std::max(scaling, 1));
     if (s.gadget->area)
-      PlaceUserArea(s.gadget->area->HostState(), dialog.screenX, dialog.screenY + y, w, h);
+      PlaceUserArea(HostAccess::State(*s.gadget->area), dialog.screenX, dialog.screenY + y, w, h);
     y += h;
   }
   for (const Slot& s : slots)
     if (s.gadget->area)
-      DrawUserArea(s.gadget->area->HostState());
+      DrawUserArea(HostAccess::State(*s.gadget->area));
 }
 }  // namespace hostrt
 
@@ -67,7 +68,7 @@ GeDialog::~GeDialog()
   // Areas that outlive the dialog are left without one.
   for (const auto& g : _dlg->gadgets)
     if (g->area)
-      g->area->HostState().dialog = nullptr;
+      HostAccess::State(*g->area).dialog = nullptr;
   delete _dlg;
 }
 
@@ -97,14 +98,14 @@ Bool GeDialog::AttachUserArea(GeUserArea& ua, Int32 id, USERAREAFLAGS userareafl
   C4DGadget* g = _dlg->Find(id);
   if (!g)
     return false;
-  hostrt::UserAreaState& st = ua.HostState();
+  hostrt::UserAreaState& st = HostAccess::State(ua);
   // An area lives in one gadget at a time.
   if (st.dialog)
     for (const auto& other : st.dialog->gadgets)
       if (other->area == &ua)
         other->area = nullptr;
   if (g->area && g->area != &ua)
-    g->area->HostState().dialog = nullptr;
+    HostAccess::State(*g->area).dialog = nullptr;
   g->area = &ua;
   g->areaFlags = userareaflags;
   st.dialog = _dlg;

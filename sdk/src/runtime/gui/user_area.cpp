@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "c4d_bitmap.h"
+#include "host_access.h"
 #include "gui_state.h"
 
 namespace hostrt
@@ -103,7 +104,7 @@ MouseScript MouseDoubleClick(Int32 x, Int32 y)
 
 bool SendMouse(GeUserArea& area, const MouseScript& script)
 {
-  UserAreaState& st = area.HostState();
+  UserAreaState& st = HostAccess::State(area);
   BaseContainer msg(BFM_INPUT);
   msg.SetInt32(BFM_INPUT_DEVICE, BFM_INPUT_MOUSE);
   msg.SetInt32(BFM_INPUT_CHANNEL, script.channel);
@@ -120,17 +121,17 @@ bool SendMouse(GeUserArea& area, const MouseScript& script)
 
 int RedrawCount(const GeUserArea& area)
 {
-  return area.HostState().redraws;
+  return HostAccess::State(area).redraws;
 }
 
 cairo_surface_t* UserAreaSurface(const GeUserArea& area)
 {
-  return area.HostState().surface;
+  return HostAccess::State(area).surface;
 }
 
 bool SaveUserAreaPng(const GeUserArea& area, const std::string& path, std::string* error)
 {
-  cairo_surface_t* surface = area.HostState().surface;
+  cairo_surface_t* surface = HostAccess::State(area).surface;
   if (!surface)
   {
     *error = path + ": the user area has no size yet";

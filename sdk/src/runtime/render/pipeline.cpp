@@ -9,6 +9,7 @@
 
 #include "c4d_basedocument.h"
 #include "c4d_bitmap.h"
+#include "host_access.h"
 #include "host_render.h"
 #include "runtime/node_access.h"
 #include "parallel.h"
@@ -37,7 +38,7 @@ void CopyRowsEntry(void* context, Int32 begin, Int32 end)
   const auto* job = static_cast<const RowCopy*>(context);
   const size_t rowFloats = size_t(job->dest->width) * 4;
   for (Int32 y = begin; y < end; ++y)
-    std::copy_n(job->source->Pixel(0, y), rowFloats, job->dest->At(0, y));
+    std::copy_n(HostAccess::Pixel(*job->source, 0, y), rowFloats, job->dest->At(0, y));
   g_rowsHandBack.fetch_add(1, std::memory_order_release);
 }
 
@@ -107,9 +108,9 @@ std::string FramePath(const std::string& output, Int32 frame, bool sequence)
 
 void CopyBufferToBitmap(const VPBuffer& buf, BaseBitmap& bmp)
 {
-  for (Int32 y = 0; y < buf.Height(); ++y)
-    for (Int32 x = 0; x < buf.Width(); ++x)
-      bmp.SetPixelF(x, y, buf.Pixel(x, y));
+  for (Int32 y = 0; y < HostAccess::Height(buf); ++y)
+    for (Int32 x = 0; x < HostAccess::Width(buf); ++x)
+      bmp.SetPixelF(x, y, HostAccess::Pixel(buf, x, y));
 }
 
 class RenderRun
@@ -294,7 +295,7 @@ void RenderRun::RenderRows(Int32 begin, Int32 end)
 
       // A pixel without a ray is black and transparent; the buffer is reused from frame to frame, so it
       // is written in any case.
-      Float32* px = buf.Pixel(x, y);
+      Float32* px = HostAccess::Pixel(buf, x, y);
       ShadeResult s;
       if (!ray.v.IsZero())
         s = ctx.shading->Shade(ray.p, ray.v);
@@ -315,7 +316,7 @@ void RenderRun::RenderRows(Int32 begin, Int32 end)
     for (const ActiveEffect* e : ctx.lineHooks)
     {
       PixelPost pp;
-      pp.col = buf.Pixel(0, y);
+      pp.col = HostAccess::Pixel(buf, 0, y);
       pp.comp = 4;
       pp.line = y;
       pp.xmin = 0;
@@ -343,7 +344,7 @@ void RenderRun::MergeFrame()
     {
       FloatImage& img = _result.channelImages[size_t(c)];
       img.Resize(_width, _height);
-      std::copy_n(_buffers[size_t(c)]->Pixels(), img.rgba.size(), img.rgba.begin());
+      std::copy_n(HostAccess::Pixels(*_buffers[size_t(c)]), img.rgba.size(), img.rgba.begin());
     }
   }
   if (count == 1)
@@ -395,7 +396,7 @@ void RenderRun::MergeFrame()
   out.Resize(_width * count, _height);
   for (Int32 c = 0; c < count; ++c)
     for (Int32 y = 0; y < _height; ++y)
-      std::copy_n(_buffers[size_t(c)]->Pixel(0, y), size_t(_width) * 4, out.At(c * _width, y));
+      std::copy_n(HostAccess::Pixel(*_buffers[size_t(c)], 0, y), size_t(_width) * 4, out.At(c * _width, y));
 }
 
 RenderResult RenderRun::Run()
@@ -460,7 +461,7 @@ RenderResult RenderRun::Run()
   _result.rays.assign(_job.recordRays ? size_t(channels) : 0, {});
   for (Int32 c = 0; c < channels; ++c)
     _buffers.push_back(std::make_unique<VPBuffer>(_width, _height, 32, false));  // the rows write every pixel
-  RenderState& state = _render.HostState();
+  RenderState& state = HostAccess::State(_render);
   for (const auto& b : _buffers)
     state.channelBuffers.push_back(b.get());
   _rowsTotal = std::max<Int64>(1, Int64(_job.lastFrame - _job.firstFrame + 1) * channels * _height);
