@@ -10,6 +10,7 @@
 #include "host_console.h"
 #include "host_documents.h"
 #include "host_plugins.h"
+#include "host_access.h"
 
 namespace pantorhost
 {
@@ -27,7 +28,7 @@ const hostrt::Registration* FindCommand(const std::string& nameOrId)
 void PrintSubmenu(const BaseContainer& menu)
 {
   std::printf("submenu:\n");
-  for (const auto& [id, value] : menu.Entries())
+  for (const auto& [id, value] : HostAccess::Entries(menu))
     std::printf("  %d: \"%s\"\n", int(id), value.GetString().GetStd().c_str());
 }
 

@@ -8,6 +8,7 @@
 #include "host_attribute_view.h"
 #include "host_bitmaps.h"
 #include "host_documents.h"
+#include "host_access.h"
 
 namespace pantorhost
 {
@@ -59,7 +60,7 @@ std::string Value(const GeData& v, const BaseDocument* doc)
 
 void PrintContainer(const BaseContainer& bc, const BaseDocument* doc, int indent)
 {
-  for (const auto& [id, v] : bc.Entries())
+  for (const auto& [id, v] : HostAccess::Entries(bc))
   {
     std::printf("%*s%d: %s\n", indent, "", int(id), Value(v, doc).c_str());
     if (const BaseContainer* sub = v.GetContainer())

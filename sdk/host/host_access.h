@@ -1,6 +1,6 @@
 // The host's hold on the state behind API objects that plug-ins see only through their public calls: a
 // view's record, a running render, the pixels of a render buffer, a user area's surface and the elements
-// of a description. The classes grant access to this struct alone.
+// of a description, the entries of a container. The classes grant access to this struct alone.
 #pragma once
 
 #include <vector>
@@ -24,6 +24,9 @@ struct HostAccess
   static const Float32* Pixel(const VPBuffer& buf, Int32 x, Int32 y) { return buf.Pixel(x, y); }
   static Int32 Width(const VPBuffer& buf) { return buf._w; }
   static Int32 Height(const VPBuffer& buf) { return buf._h; }
+
+  // A container's entries in insertion order.
+  static const std::vector<std::pair<Int32, GeData>>& Entries(const BaseContainer& bc) { return bc._entries; }
 
   // Every element of a description in resource order, with its address, value type and attributes.
   static const std::vector<Description::Element>& Elements(const Description& description)

@@ -57,10 +57,8 @@ public:
 
   bool operator==(const BaseContainer& o) const { return _id == o._id && _entries == o._entries; }
 
-  // Entries in insertion order, for the host's own iteration (saving, printing).
-  const std::vector<std::pair<Int32, GeData>>& Entries() const { return _entries; }
-
 private:
+  friend struct HostAccess;  // the host iterates the entries (saving, printing)
   Int32 _id;
   std::vector<std::pair<Int32, GeData>> _entries;
 };

@@ -16,6 +16,7 @@
 #include "host_plugins.h"
 #include "host_shell.h"
 #include "pantor_ids.h"
+#include "host_access.h"
 
 namespace fs = std::filesystem;
 
@@ -77,7 +78,7 @@ protected:
   static std::vector<std::pair<Int32, std::string>> Entries(const BaseContainer& menu)
   {
     std::vector<std::pair<Int32, std::string>> entries;
-    for (const auto& [id, v] : menu.Entries())
+    for (const auto& [id, v] : HostAccess::Entries(menu))
       entries.emplace_back(id, v.GetString().GetStd());
     return entries;
   }

@@ -4,6 +4,7 @@
 #include "c4d_priority.h"
 #include "host_documents.h"
 #include "node_access.h"
+#include "host_access.h"
 
 namespace
 {
@@ -273,7 +274,7 @@ Bool BaseList2D::SetData(const BaseContainer& bc, Bool add)
   if (!add)
     _data = bc;
   else
-    for (const auto& [id, value] : bc.Entries())
+    for (const auto& [id, value] : HostAccess::Entries(bc))
       _data.SetData(id, value);
   SetDirty(DIRTYFLAGS::DATA);
   return true;

@@ -3,6 +3,7 @@
 #include "host_objects.h"
 #include "host_shaders.h"
 #include "node_access.h"
+#include "host_access.h"
 
 using hostrt::PluginKind;
 
@@ -89,7 +90,7 @@ Node* ClonePluginNode(const Node* src, Node* (*make)(Int32), COPYFLAGS flags)
 // Points the links of bc (and of its sub-containers) that refer to an original of copied at its copy.
 void RelinkCopies(BaseContainer& bc, const std::vector<std::pair<const BaseList2D*, BaseList2D*>>& copied)
 {
-  for (const auto& [id, value] : std::vector<std::pair<Int32, GeData>>(bc.Entries()))
+  for (const auto& [id, value] : std::vector<std::pair<Int32, GeData>>(HostAccess::Entries(bc)))
   {
     if (value.GetType() == DA_CONTAINER)
     {

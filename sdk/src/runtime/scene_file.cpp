@@ -563,7 +563,7 @@ std::string ObjectPath(const BaseObject* op)
 json WriteContainer(const BaseContainer& bc, const BaseDocument* doc)
 {
   json out = json::object();
-  for (const auto& [id, v] : bc.Entries())
+  for (const auto& [id, v] : HostAccess::Entries(bc))
   {
     json value;
     switch (v.GetType())
@@ -767,7 +767,7 @@ bool SaveSceneFile(BaseDocument* doc, const std::string& path, std::string* erro
     if (viewParameters.GetEntryCount() > 0)
     {
       json params = json::object();
-      for (const auto& [id, v] : viewParameters.Entries())
+      for (const auto& [id, v] : HostAccess::Entries(viewParameters))
         params[std::to_string(id)] = v.GetInt32();
       rv["parameters"] = params;
     }
