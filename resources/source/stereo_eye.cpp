@@ -138,9 +138,9 @@ void ComputeEyeRay(const EyeFrame& frame, const Vector& d, Int32 mode, Bool dome
     if (cosine < 1.0 && !axis.IsZero())
     {
       // The rotation by the toe angle about the axis, from the half-angle of the cosine (as a quaternion).
-      const Float c = cosine <= -1.0 ? -1.0 : cosine;
-      const Vector n = axis.GetNormalized() * std::sqrt((1.0 - c) * 0.5);
-      const Float x = n.x, y = n.y, z = n.z, w = std::sqrt((1.0 + c) * 0.5);
+      const Float cosToe = cosine <= -1.0 ? -1.0 : cosine;
+      const Vector n = axis.GetNormalized() * std::sqrt((1.0 - cosToe) * 0.5);
+      const Float x = n.x, y = n.y, z = n.z, w = std::sqrt((1.0 + cosToe) * 0.5);
       const Matrix turn(Vector(),
                         Vector(1 - 2 * (y * y + z * z), 2 * (x * y - z * w), 2 * (x * z + y * w)),
                         Vector(2 * (x * y + z * w), 1 - 2 * (x * x + z * z), 2 * (y * z - x * w)),

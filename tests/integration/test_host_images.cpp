@@ -293,7 +293,9 @@ TEST(HostBitmap, LinesIncludeBothEnds)
         const double dx = r.x2 - r.x1, dy = r.y2 - r.y1;
         const double length = std::hypot(dx, dy);
         if (length > 0)
+        {
           EXPECT_LE(std::abs((x - r.x1) * dy - (y - r.y1) * dx) / length, 0.75) << x << ", " << y;
+        }
       }
     EXPECT_EQ(lit, r.pixels);
     if (r.pixels > 0 && r.x1 >= 0 && r.x1 < 10)
@@ -438,7 +440,9 @@ TEST(HostClipMap, TextStandsWhereAskedAtTheFontsHeight)
     EXPECT_GE(ink.left, r.x);
     EXPECT_LE(ink.right, r.x + map->GetTextWidth("H"));
     if (r.kind == GE_FONT_DEFAULT::SYSTEM)
+    {
       EXPECT_NEAR(ink.left, r.x + kSansHLeft * r.size, 1.0);
+    }
   }
 }
 

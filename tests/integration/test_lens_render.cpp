@@ -193,7 +193,9 @@ TEST_F(LensRenderTest, ChannelCountsByProjectionAndStereo)
     const auto lines = hostrt::ConsoleLines();
     EXPECT_EQ(lines.size(), row.stereo ? 1u : 0u);
     if (row.stereo && !lines.empty())
+    {
       EXPECT_EQ(lines[0], "--- Pantor360Cam: Alpha channel disabled for Stereoscopic render");
+    }
   }
 }
 

@@ -110,7 +110,7 @@ public:
     Recorder& r = *g_rec;
     r.events.push_back(std::string("Execute ") + CallName(vps->vp) + (vps->open ? " open" : " close"));
     if (vps->vp == VIDEOPOSTCALL::FRAME && vps->open)
-      r.events.back() += " " + std::to_string(vps->time.GetFrame(30.0));
+      r.events.back().append(" ").append(std::to_string(vps->time.GetFrame(30.0)));
     if (vps->vp == VIDEOPOSTCALL::RENDER && vps->open)
     {
       // Channels are rendered in order, frame after frame.
