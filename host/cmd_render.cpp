@@ -24,19 +24,6 @@ namespace pantorhost
 namespace
 {
 // A failure with a one-line reason on standard error.
-// "WxH" with two positive whole numbers.
-bool ParseSize(const std::string& s, Int32* w, Int32* h)
-{
-  const size_t x = s.find('x');
-  long long a = 0, b = 0;
-  if (x == std::string::npos || !ParseInt(s.substr(0, x), &a) || !ParseInt(s.substr(x + 1), &b))
-    return false;
-  if (a <= 0 || b <= 0 || a > 65536 || b > 65536)
-    return false;
-  *w = Int32(a);
-  *h = Int32(b);
-  return true;
-}
 
 // "A:B" with A <= B, or a single frame "A".
 bool ParseFrames(const std::string& s, Int32* first, Int32* last)
@@ -114,31 +101,6 @@ bool EndsWith(const std::string& s, const std::string& suffix)
 }
 }  // namespace
 
-bool ParseImageSize(const std::string& text, Int32* width, Int32* height)
-{
-  return ParseSize(text, width, height);
-}
-
-bool CheckSetOptions(const std::vector<std::string>& sets, std::string* why)
-{
-  Edit edit;
-  for (const std::string& text : sets)
-    if (!ParseSet(text, &edit, why))
-      return false;
-  return true;
-}
-
-bool ApplySetOptions(BaseDocument* doc, const std::vector<std::string>& sets, std::string* why)
-{
-  for (const std::string& text : sets)
-  {
-    Edit edit;
-    if (!ParseSet(text, &edit, why) || !ApplyEdit(doc, edit, why))
-      return false;
-  }
-  return true;
-}
-
 int RunRender(const PluginOptions& plugins, const RenderOptions& options)
 {
   // Usage first, before anything is loaded.
@@ -148,7 +110,7 @@ int RunRender(const PluginOptions& plugins, const RenderOptions& options)
   if (!EndsWith(options.output, ".png") && !EndsWith(options.output, ".exr"))
     return Stop(kExitUsage, "the output must be a .png or .exr file: " + options.output);
   Int32 width = 0, height = 0;
-  if (!options.size.empty() && !ParseSize(options.size, &width, &height))
+  if (!options.size.empty() && !ParseImageSize(options.size, &width, &height))
     return Stop(kExitUsage, "--size " + options.size + ": expected WxH, e.g. 1024x512");
   Int32 first = 0, last = 0;
   if (!options.frames.empty() && !ParseFrames(options.frames, &first, &last))

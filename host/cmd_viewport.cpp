@@ -10,6 +10,7 @@
 
 #include "commands.h"
 #include "document_source.h"
+#include "numbers.h"
 #include "pantor_ids.h"
 #include "demo_scene.h"
 #include "host_console.h"

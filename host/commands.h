@@ -75,14 +75,6 @@ struct ViewportOptions
   std::string output;             // .png
 };
 
-// "WxH" with two whole numbers from 1 to 65536.
-bool ParseImageSize(const std::string& text, Int32* width, Int32* height);
-
-// The --set edits of render for the other subcommands: CheckSetOptions reads the texts (false: a usage
-// error), ApplySetOptions writes them through the nodes' parameter interface (false: a failure).
-bool CheckSetOptions(const std::vector<std::string>& sets, std::string* why);
-bool ApplySetOptions(BaseDocument* doc, const std::vector<std::string>& sets, std::string* why);
-
 struct CommandOptions
 {
   std::string scene;       // the scene file the command runs on, or

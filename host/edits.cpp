@@ -292,4 +292,23 @@ bool RunEditScript(BaseDocument* doc, const EditScript& script, std::string* why
   }
   return true;
 }
+bool CheckSetOptions(const std::vector<std::string>& sets, std::string* why)
+{
+  Edit edit;
+  for (const std::string& text : sets)
+    if (!ParseSet(text, &edit, why))
+      return false;
+  return true;
+}
+
+bool ApplySetOptions(BaseDocument* doc, const std::vector<std::string>& sets, std::string* why)
+{
+  for (const std::string& text : sets)
+  {
+    Edit edit;
+    if (!ParseSet(text, &edit, why) || !ApplyEdit(doc, edit, why))
+      return false;
+  }
+  return true;
+}
 }  // namespace pantorhost

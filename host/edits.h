@@ -75,6 +75,11 @@ struct EditScript
 // edit that does not parse.
 bool ReadEditScript(const CLI::App& command, const EditOptions& options, EditScript* script, std::string* why);
 
+// The --set edits alone (render, viewport): CheckSetOptions parses them (false: a usage error with a one-line
+// reason), ApplySetOptions writes them in order (false: a failure with a one-line reason).
+bool CheckSetOptions(const std::vector<std::string>& sets, std::string* why);
+bool ApplySetOptions(BaseDocument* doc, const std::vector<std::string>& sets, std::string* why);
+
 // Runs a script: queues the answers, applies the edits in order, and fails when a message box question
 // found no answer. False with a one-line reason.
 bool RunEditScript(BaseDocument* doc, const EditScript& script, std::string* why);

@@ -37,4 +37,17 @@ bool ParseFloat(const std::string& s, double* out)
   return ParseWhole(s, out, [](const std::string& t, size_t* used) { return std::stod(t, used); }) &&
          std::isfinite(*out);
 }
+bool ParseImageSize(const std::string& s, Int32* w, Int32* h)
+{
+  const size_t x = s.find('x');
+  long long a = 0, b = 0;
+  if (x == std::string::npos || !ParseInt(s.substr(0, x), &a) || !ParseInt(s.substr(x + 1), &b))
+    return false;
+  if (a <= 0 || b <= 0 || a > 65536 || b > 65536)
+    return false;
+  *w = Int32(a);
+  *h = Int32(b);
+  return true;
+}
+
 }  // namespace pantorhost

@@ -3,10 +3,14 @@
 
 #include <string>
 
+#include "c4d_basictypes.h"
+
 namespace pantorhost
 {
 // The whole text as one whole number; false for anything else.
 bool ParseInt(const std::string& s, long long* out);
 // The whole text as one finite number; false for anything else.
 bool ParseFloat(const std::string& s, double* out);
+// "WxH": two whole numbers from 1 to 65536; false for anything else.
+bool ParseImageSize(const std::string& s, Int32* w, Int32* h);
 }  // namespace pantorhost
