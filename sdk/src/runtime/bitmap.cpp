@@ -11,6 +11,7 @@
 #include "c4d_bitmap.h"
 #include "c4d_memory.h"
 #include "host_bitmaps.h"
+#include "host_files.h"
 
 using namespace OIIO;
 
@@ -158,12 +159,16 @@ IMAGERESULT BaseBitmap::Save(const Filename& name, Int32 format, SAVEBIT flags) 
     spec.alpha_channel = 3;
     spec.attribute("oiio:UnassociatedAlpha", 1);
   }
-  if (!out->open(name.GetStd(), spec) || !out->write_image(TypeDesc::FLOAT, pixels.data()) || !out->close())
+  // Written beside the target and renamed over it once complete, so a failed write keeps the old file.
+  hostrt::FileReplacement file(name.GetStd());
+  if (!file.Ready(nullptr))
+    return IMAGERESULT::FILEERROR;
+  if (!out->open(file.TempPath(), spec) || !out->write_image(TypeDesc::FLOAT, pixels.data()) || !out->close())
   {
     (void)out->geterror();
     return IMAGERESULT::FILEERROR;
   }
-  return IMAGERESULT::OK;
+  return file.Commit(nullptr) ? IMAGERESULT::OK : IMAGERESULT::FILEERROR;
 }
 
 void BaseBitmap::GetPixel(Int32 x, Int32 y, UInt16* r, UInt16* g, UInt16* b) const

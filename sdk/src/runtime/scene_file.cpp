@@ -10,6 +10,7 @@
 #include "c4d_shader.h"
 #include "host_access.h"
 #include "host_documents.h"
+#include "host_files.h"
 #include "runtime_state.h"
 #include "host_draw.h"
 #include "node_access.h"
@@ -773,20 +774,6 @@ bool SaveSceneFile(BaseDocument* doc, const std::string& path, std::string* erro
     }
     root["render_view"] = rv;
   }
-  std::ofstream out(path);
-  if (!out)
-  {
-    if (error)
-      *error = "cannot write scene file " + path;
-    return false;
-  }
-  out << root.dump(2) << "\n";
-  if (!out)
-  {
-    if (error)
-      *error = "cannot write scene file " + path;
-    return false;
-  }
-  return true;
+  return ReplaceFileContent(path, root.dump(2) + "\n", error);
 }
 }  // namespace hostrt

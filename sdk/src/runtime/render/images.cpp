@@ -1,6 +1,7 @@
 // Render images: float RGBA in memory, PNG and EXR files through OpenImageIO.
 #include <OpenImageIO/imageio.h>
 
+#include "host_files.h"
 #include "host_render.h"
 
 using namespace OIIO;
@@ -52,9 +53,13 @@ bool WriteImage(const FloatImage& image, const std::string& path, bool alpha, st
   ImageSpec spec(image.width, image.height, nc, type);
   if (alpha)
     spec.alpha_channel = 3;
-  if (!out->open(path, spec) || !out->write_image(TypeDesc::FLOAT, pixels.data()) || !out->close())
+  // Written beside the target and renamed over it once complete, so a failed write keeps the old file.
+  FileReplacement file(path);
+  if (!file.Ready(error))
+    return false;
+  if (!out->open(file.TempPath(), spec) || !out->write_image(TypeDesc::FLOAT, pixels.data()) || !out->close())
     return fail("cannot write " + path + ": " + out->geterror());
-  return true;
+  return file.Commit(error);
 }
 
 bool ReadImage(const std::string& path, FloatImage& image, std::string* error)
