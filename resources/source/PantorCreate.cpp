@@ -116,15 +116,6 @@ void ChangeCamera(BaseObject* camera, const CameraChange& change)
   if (change.focus > 0.0)
     static_cast<CameraObject*>(camera)->SetFocus(change.focus);
 }
-
-// Registers one preset command; the host takes over the object, also a null one.
-template <typename Command>
-Bool RegisterPreset(Int32 id, Int32 nameId, const char* iconFile)
-{
-  Command* command = NewObjClear<Command>();
-  AutoBitmap icon(iconFile, 1.0);
-  return RegisterCommandPlugin(id, GeLoadString(nameId), 0, icon, GeLoadString(nameId), command);
-}
 }  // namespace
 
 Bool PantorCreateCamera::CreateCameraAndTag(BaseDocument* doc)
@@ -221,32 +212,32 @@ Bool PantorCreateCubemap::Execute(BaseDocument* doc)
 
 Bool RegisterPantorCreateFulldome()
 {
-  return RegisterPreset<PantorCreateFulldome>(ID_PANTOR_CREATE_FULLDOME, IDS_CREATE_FULLDOME, "pantortag_fish.tif");
+  return RegisterCommand<PantorCreateFulldome>(ID_PANTOR_CREATE_FULLDOME, IDS_CREATE_FULLDOME, "pantortag_fish.tif");
 }
 
 Bool RegisterPantorCreateFisheye()
 {
-  return RegisterPreset<PantorCreateFisheye>(ID_PANTOR_CREATE_FISHEYE, IDS_CREATE_FISHEYE, "pantortag_fish.tif");
+  return RegisterCommand<PantorCreateFisheye>(ID_PANTOR_CREATE_FISHEYE, IDS_CREATE_FISHEYE, "pantortag_fish.tif");
 }
 
 Bool RegisterPantorCreatePanorama()
 {
-  return RegisterPreset<PantorCreatePanorama>(ID_PANTOR_CREATE_PANORAMA, IDS_CREATE_PANORAMA, "pantortag_pano.tif");
+  return RegisterCommand<PantorCreatePanorama>(ID_PANTOR_CREATE_PANORAMA, IDS_CREATE_PANORAMA, "pantortag_pano.tif");
 }
 
 Bool RegisterPantorCreateCylindrical()
 {
-  return RegisterPreset<PantorCreateCylindrical>(ID_PANTOR_CREATE_CYLINDRICAL, IDS_CREATE_CYLINDRICAL,
+  return RegisterCommand<PantorCreateCylindrical>(ID_PANTOR_CREATE_CYLINDRICAL, IDS_CREATE_CYLINDRICAL,
                                                  "pantortag_cylindrical.tif");
 }
 
 Bool RegisterPantorCreateCubemap()
 {
-  return RegisterPreset<PantorCreateCubemap>(ID_PANTOR_CREATE_CUBEMAP, IDS_CREATE_CUBEMAP, "pantortag_skybox.tif");
+  return RegisterCommand<PantorCreateCubemap>(ID_PANTOR_CREATE_CUBEMAP, IDS_CREATE_CUBEMAP, "pantortag_skybox.tif");
 }
 
 Bool RegisterPantorCreateLittlePlanet()
 {
-  return RegisterPreset<PantorCreateLittlePlanet>(ID_PANTOR_CREATE_LITTLEPLANET, IDS_CREATE_LITTLEPLANET,
+  return RegisterCommand<PantorCreateLittlePlanet>(ID_PANTOR_CREATE_LITTLEPLANET, IDS_CREATE_LITTLEPLANET,
                                                   "pantortag_fish.tif");
 }

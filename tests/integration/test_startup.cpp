@@ -7,7 +7,9 @@
 #include <string>
 
 #include "host_console.h"
+#include "c4d_plugin.h"
 #include "host_plugins.h"
+#include "pantor_ids.h"
 
 namespace
 {
@@ -51,8 +53,17 @@ protected:
   }
 };
 
-const std::vector<int> kAllIds = {1033675, 1036701, 1035136, 1035137, 1036297, 1036110,
-                                  1036687, 1035138, 1036905, 1041519, 1041520};
+const std::vector<int> kAllIds = {ID_PANTOR360CAM,
+                                  ID_PANTOR_CREATE_FULLDOME,
+                                  ID_PANTOR_CREATE_FISHEYE,
+                                  ID_PANTOR_CREATE_PANORAMA,
+                                  ID_PANTOR_CREATE_CYLINDRICAL,
+                                  ID_PANTOR_CREATE_CUBEMAP,
+                                  ID_PANTOR_CREATE_LITTLEPLANET,
+                                  ID_PANTORTAG,
+                                  CUSTOMGUI_XYPAD,
+                                  ID_PANTOR_MANUAL,
+                                  ID_PANTOR_EXAMPLES};
 
 TEST_F(StartupTest, EveryBuildRegistersAllComponentsInOrderWithOneReadyLine)
 {
@@ -76,26 +87,47 @@ TEST_F(StartupTest, EveryBuildRegistersAllComponentsInOrderWithOneReadyLine)
 TEST_F(StartupTest, RegistrationsCarryNamesFlagsDescriptionsAndIcons)
 {
   ASSERT_NE(Load(23), nullptr);
-  const auto* vp = hostrt::FindRegistration(hostrt::PluginKind::VideoPost, 1033675);
+  const auto* vp = hostrt::FindRegistration(hostrt::PluginKind::VideoPost, ID_PANTOR360CAM);
   ASSERT_NE(vp, nullptr);
   EXPECT_EQ(vp->name, "Pantor360Cam");
   EXPECT_EQ(vp->info, 32);
   EXPECT_EQ(vp->description, "Pantor360Cam");
-  const auto* tag = hostrt::FindRegistration(hostrt::PluginKind::Tag, 1035138);
+  const auto* tag = hostrt::FindRegistration(hostrt::PluginKind::Tag, ID_PANTORTAG);
   ASSERT_NE(tag, nullptr);
   EXPECT_EQ(tag->info, 9);
   EXPECT_EQ(tag->description, "PantorTag");
-  const auto* pad = hostrt::FindRegistration(hostrt::PluginKind::CustomGui, 1036905);
+  const auto* pad = hostrt::FindRegistration(hostrt::PluginKind::CustomGui, CUSTOMGUI_XYPAD);
   ASSERT_NE(pad, nullptr);
   EXPECT_EQ(pad->name, "XY Pad");
   EXPECT_EQ(pad->description, "XYPAD");
-  const auto* lib = hostrt::FindRegistration(hostrt::PluginKind::Library, 1036905);
+  const auto* lib = hostrt::FindRegistration(hostrt::PluginKind::Library, CUSTOMGUI_XYPAD);
   ASSERT_NE(lib, nullptr);
   EXPECT_EQ(lib->libraryVersion, 1000);
-  const auto* panorama = hostrt::FindRegistration(hostrt::PluginKind::Command, 1035137);
+  const auto* panorama = hostrt::FindRegistration(hostrt::PluginKind::Command, ID_PANTOR_CREATE_PANORAMA);
   ASSERT_NE(panorama, nullptr);
   EXPECT_EQ(panorama->name, panorama->help);
   EXPECT_FALSE(panorama->name.empty());
+}
+
+TEST_F(StartupTest, RegistrationWithoutItsObjectFailsAndRegistersNothing)
+{
+  // What a module hands over when its allocation failed: no allocator, no command object.
+  const Int32 id = ID_PANTOR_CREATE_PANORAMA;
+  const size_t before = hostrt::Registrations().size();
+  const struct
+  {
+    const char* kind;
+    Bool registered;
+  } rows[] = {
+      {"videopost", RegisterVideoPostPlugin(id, String("Effect"), 0, nullptr, String("Effect"), 0, 0)},
+      {"tag", RegisterTagPlugin(id, String("Tag"), 0, nullptr, String("Tag"), nullptr, 0)},
+      {"command", RegisterCommandPlugin(id, String("Command"), 0, nullptr, String("Command"), nullptr)},
+      {"customgui", RegisterCustomGuiPlugin(String("Pad"), 0, nullptr)},
+  };
+  for (const auto& row : rows)
+    EXPECT_FALSE(row.registered) << row.kind;
+  EXPECT_EQ(hostrt::Registrations().size(), before);
+  EXPECT_EQ(hostrt::FindRegistration(hostrt::PluginKind::Command, id), nullptr);
 }
 
 TEST_F(StartupTest, R23TagFailureLogsItsNameAndStopsTheStart)

@@ -39,6 +39,22 @@ std::shared_ptr<BaseBitmap> CopyIcon(BaseBitmap* icon)
   return std::shared_ptr<BaseBitmap>(icon->GetClone(), [](BaseBitmap* b) { BaseBitmap::Free(b); });
 }
 
+// What a node plug-in (render effect, tag) registers: its kind, ID, name, flags, allocator, description and
+// disk level. A null allocator fails the registration, as a null command object does.
+Registration NodeRegistration(PluginKind kind, Int32 id, const String& name, Int32 info, DataAllocator* alloc,
+                              const String& description, Int32 disklevel)
+{
+  Registration r;
+  r.kind = kind;
+  r.id = id;
+  r.name = name.GetStd();
+  r.info = info;
+  r.alloc = alloc;
+  r.description = description.GetStd();
+  r.disklevel = disklevel;
+  return r;
+}
+
 template <typename T>
 std::shared_ptr<T> TakeOver(T* data)
 {
@@ -94,14 +110,7 @@ using namespace hostrt;
 Bool RegisterVideoPostPlugin(Int32 id, const String& name, Int32 info, DataAllocator* alloc,
                              const String& description, Int32 disklevel, Int32 priority)
 {
-  Registration r;
-  r.kind = PluginKind::VideoPost;
-  r.id = id;
-  r.name = name.GetStd();
-  r.info = info;
-  r.alloc = alloc;
-  r.description = description.GetStd();
-  r.disklevel = disklevel;
+  Registration r = NodeRegistration(PluginKind::VideoPost, id, name, info, alloc, description, disklevel);
   r.priority = priority;
   return alloc && Add(std::move(r));
 }
@@ -109,15 +118,8 @@ Bool RegisterVideoPostPlugin(Int32 id, const String& name, Int32 info, DataAlloc
 Bool RegisterTagPlugin(Int32 id, const String& name, Int32 info, DataAllocator* alloc, const String& description,
                        BaseBitmap* icon, Int32 disklevel)
 {
-  Registration r;
-  r.kind = PluginKind::Tag;
-  r.id = id;
-  r.name = name.GetStd();
-  r.info = info;
-  r.alloc = alloc;
-  r.description = description.GetStd();
+  Registration r = NodeRegistration(PluginKind::Tag, id, name, info, alloc, description, disklevel);
   r.icon = CopyIcon(icon);
-  r.disklevel = disklevel;
   return alloc && Add(std::move(r));
 }
 
