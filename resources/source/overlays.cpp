@@ -14,6 +14,7 @@
 #include "c4d_render.h"
 #include "pantor_log.h"
 #include "text_format.h"
+#include "truncation.h"
 
 namespace
 {
@@ -169,14 +170,7 @@ OwnedBitmap DrawTextCanvas(const OverlaySettings& s)
 
 Int32 FrameOfTime(const BaseTime& t, Float fps)
 {
-  // Truncated toward zero; no number or one outside the Int32 range gives INT32_MIN, as the processor's own
-  // conversion does
-  const Float frame = std::floor(t.GetNumerator() * fps) / std::floor(t.GetDenominator());
-  constexpr Float lowest = Float(std::numeric_limits<Int32>::min()) - 1.0;
-  constexpr Float highest = Float(std::numeric_limits<Int32>::max()) + 1.0;
-  if (!(frame > lowest && frame < highest))
-    return std::numeric_limits<Int32>::min();
-  return Int32(frame);
+  return TruncateToInt32(std::floor(t.GetNumerator() * fps) / std::floor(t.GetDenominator()));
 }
 
 std::string DocumentInfoText(const OverlaySettings& s, const std::string& date)

@@ -1,11 +1,10 @@
 // Camera tag: the output aspect of its projection and the render-resolution buttons.
-#include <limits>
-
 #include "PantorTag.h"
 #include "output_aspect.h"
 #include "pantor_ids.h"
 #include "text_format.h"
 #include "tpantortag.h"
+#include "truncation.h"
 #include "vppantor360cam.h"
 
 namespace
@@ -20,9 +19,7 @@ RenderData* ActiveRenderData()
 // A size in the question, truncated toward zero; 0 for one that an int cannot hold.
 int QuestionPixels(Float x)
 {
-  if (!(x > Float(std::numeric_limits<int>::min()) - 1.0 && x < Float(std::numeric_limits<int>::max()) + 1.0))
-    return 0;
-  return int(x);
+  return TruncateToInt32(x, 0);
 }
 }  // namespace
 

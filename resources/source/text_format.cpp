@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <limits>
 
 #include "c4d_memory.h"
+#include "truncation.h"
 
 namespace
 {
@@ -19,14 +19,6 @@ std::string ZeroFilled(Int64 n, std::size_t width)
   return digits;
 }
 
-// Float to Int32 truncating toward zero; a value that is not a number or lies outside the
-// Int32 range gives INT32_MIN, as the processor's own conversion does.
-Int32 TruncateToInt32(Float x)
-{
-  if (!(x > Float(std::numeric_limits<Int32>::min()) - 1.0 && x < Float(std::numeric_limits<Int32>::max()) + 1.0))
-    return std::numeric_limits<Int32>::min();
-  return Int32(x);
-}
 }  // namespace
 
 std::string FormatFrameNumber(Int32 n)

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <ctime>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "host_console.h"
 #include "pantor_log.h"
 #include "text_format.h"
+#include "truncation.h"
 
 namespace
 {
@@ -125,6 +127,26 @@ TEST(FormatTimecode, ZeroDenominatorCountsAsZeroSeconds)
   // The frame field carries no meaning then, but the text is still made.
   const std::string text = FormatTimecode(BaseTime(10.0, 0.0), 25.0);
   EXPECT_EQ(text.substr(0, 7), "000:00.") << text;
+}
+
+TEST(TruncateToInt32, TruncatesTowardZeroAndAnswersOutsideForWhatAnIntCannotHold)
+{
+  const Float inf = std::numeric_limits<Float>::infinity();
+  const struct { Float x; Int32 truncated; } rows[] = {
+    {2.9, 2},
+    {-2.9, -2},
+    {-0.5, 0},
+    {2147483647.9, INT_MAX},
+    {-2147483648.9, INT_MIN},
+    {2147483648.0, -7},
+    {-2147483649.0, -7},
+    {inf, -7},
+    {-inf, -7},
+    {std::numeric_limits<Float>::quiet_NaN(), -7},
+  };
+  for (const auto& row : rows)
+    EXPECT_EQ(TruncateToInt32(row.x, -7), row.truncated) << row.x;
+  EXPECT_EQ(TruncateToInt32(std::numeric_limits<Float>::quiet_NaN()), INT_MIN);
 }
 
 // ---------------------------------------------------------------------------------------------
