@@ -2,6 +2,7 @@
 // by the bare projection formula on its own. One thread.
 #include <benchmark/benchmark.h>
 
+#include "full_frame_lens.h"
 #include "lens.h"
 #include "projection.h"
 
@@ -12,20 +13,8 @@ constexpr Int32 kHeight = 2048;
 
 LensState MakeLens(LensProjection projection, bool stereo)
 {
-  LensState lens;
-  lens.active = true;
-  lens.projection = projection;
-  lens.area.start = Vector(0, 0, 0);
-  lens.area.end = Vector(kWidth - 1, kHeight - 1, 0);
-  lens.area.Update();
-  lens.eye.rect = lens.area;
-  lens.face.rect = lens.area;
+  LensState lens = FullFrameLens(projection, kWidth, kHeight);
   lens.face.face = PANTOR360CAM_FACE_FRONT;
-  lens.pixelSize = Vector(double(1.0f / float(kWidth)), double(1.0f / float(kHeight)), 0);
-  lens.edgeMargin = 10;
-  lens.fov = projection == LensProjection::Fisheye ? PI : PI2;
-  lens.rangeStart = 0.0;
-  lens.rangeEnd = 1.0;
   lens.cylinderHeight = 100.0;
   lens.camera = MatrixMove(Vector(10, 150, -20)) * HPBToMatrix(Vector(0.3, 0.1, 0));
   if (stereo)

@@ -53,9 +53,9 @@ OverlaySettings DomeFrame(Int32 side)
   OverlaySettings s;
   s.currentArea = Rect(0, 0, side - 1, side - 1);
   s.minimumSide = side;
-  const Float radius = s.currentArea.radius;
-  s.cornerSize = radius - std::sin(PI / 4.0) * radius;
-  s.logoCorner = Rect(side - 1 - s.cornerSize, side - 1 - s.cornerSize, side - 1, side - 1);
+  const ImageCircleCorners corners = CornersOutsideImageCircle(s.currentArea);
+  s.cornerSize = corners.size;
+  s.logoCorner = corners.bottomRight;
   s.maskMode = 1;
   s.logoMode = 0;
   s.drawCredits = s.drawDocInfo = s.drawTime = s.drawFrame = true;

@@ -1,6 +1,7 @@
 #include "image_area.h"
 
 #include <algorithm>
+#include <cmath>
 
 void ImageRect::Update()
 {
@@ -14,4 +15,14 @@ void ImageRect::Update()
   centre = Vector(Float(width * 0.5f) + start.x - 0.5, Float(height * 0.5f) + start.y - 0.5, 0.0);
   radius = Float(minSide * 0.5f);
   aspect = height != 0 ? Float(width) / Float(height) : 0.0;
+}
+
+ImageCircleCorners CornersOutsideImageCircle(const ImageRect& area)
+{
+  // The circle meets the square's diagonal at sin(45 degrees) of the radius from the centre.
+  ImageCircleCorners corners;
+  corners.size = area.radius - std::sin(PI / 4.0) * area.radius;
+  corners.bottomRight = ImageRect::FromCorners(area.end.x - corners.size, area.end.y - corners.size, area.end.x,
+                                               area.end.y);
+  return corners;
 }

@@ -37,6 +37,15 @@ struct ImageRect
   }
 };
 
+// The corner squares of an area that lie outside its image circle (radius half the smaller side): the side of
+// each square, and the bottom-right one, where a fisheye frame carries its logo.
+struct ImageCircleCorners
+{
+  Float size = 0.0;
+  ImageRect bottomRight;
+};
+ImageCircleCorners CornersOutsideImageCircle(const ImageRect& area);
+
 // The cube face an area renders; also the index of the face images.
 enum CubeFace : Int32
 {

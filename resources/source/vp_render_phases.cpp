@@ -259,10 +259,9 @@ void Pantor360CamVP::StepChannel(const VideoPostStruct* vps)
   if (fisheye)
   {
     minimumSide = Float(currentArea.minSide);
-    const Float radius = currentArea.radius;
-    cornerSize = radius - std::sin(PI / 4.0) * radius;
-    logoCorner = ImageRect::FromCorners(currentArea.end.x - cornerSize, currentArea.end.y - cornerSize,
-                                        currentArea.end.x, currentArea.end.y);
+    const ImageCircleCorners corners = CornersOutsideImageCircle(currentArea);
+    cornerSize = corners.size;
+    logoCorner = corners.bottomRight;
   }
 
   if (renderCamera)

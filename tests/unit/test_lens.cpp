@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "full_frame_lens.h"
 #include "lens.h"
 #include "projection.h"
 
@@ -11,22 +12,6 @@ namespace
 ImageRect Rect(Float x1, Float y1, Float x2, Float y2)
 {
   return ImageRect::FromCorners(x1, y1, x2, y2);
-}
-
-LensState Lens(LensProjection projection, Int32 width, Int32 height)
-{
-  LensState lens;
-  lens.active = true;
-  lens.projection = projection;
-  lens.area = Rect(0, 0, width - 1, height - 1);
-  lens.eye.rect = lens.area;
-  lens.eye.face = 0;
-  lens.face.rect = lens.area;
-  lens.face.face = 0;
-  lens.pixelSize = Vector(double(1.0f / float(width)), double(1.0f / float(height)), 0);
-  lens.edgeMargin = 10;
-  lens.fov = PI;
-  return lens;
 }
 
 void ExpectNear(const Vector& a, const Vector& b, double tol = 1e-9)
@@ -45,7 +30,7 @@ LensRay Ray(const LensState& lens, Float x, Float y)
 
 TEST(Lens, InactiveLensLeavesTheRayAlone)
 {
-  LensState lens = Lens(LensProjection::Fisheye, 100, 100);
+  LensState lens = FullFrameLens(LensProjection::Fisheye, 100, 100);
   lens.active = false;
   LensRay ray{Vector(1, 2, 3), Vector(4, 5, 6)};
   EXPECT_FALSE(ComputeLensRay(lens, 50, 50, ray));
@@ -55,7 +40,7 @@ TEST(Lens, InactiveLensLeavesTheRayAlone)
 
 TEST(Lens, FisheyeCentreLooksAlongTheCameraAxis)
 {
-  LensState lens = Lens(LensProjection::Fisheye, 101, 101);
+  LensState lens = FullFrameLens(LensProjection::Fisheye, 101, 101);
   lens.camera = MatrixMove(Vector(5, 6, 7)) * MatrixRotY(PI05);
   const LensRay ray = Ray(lens, 50, 50);
   ExpectNear(ray.origin, Vector(5, 6, 7));
@@ -66,7 +51,7 @@ TEST(Lens, FisheyeCentreLooksAlongTheCameraAxis)
 
 TEST(Lens, FisheyeClipFollowsTheMaskMode)
 {
-  LensState lens = Lens(LensProjection::Fisheye, 101, 101);
+  LensState lens = FullFrameLens(LensProjection::Fisheye, 101, 101);
   for (Int32 mask : {0, 1, 2})
   {
     lens.maskMode = mask;
@@ -83,7 +68,7 @@ TEST(Lens, FisheyeClipFollowsTheMaskMode)
 
 TEST(Lens, EdgeMarginUsesTenPixelSizes)
 {
-  LensState lens = Lens(LensProjection::Panorama, 1000, 500);
+  LensState lens = FullFrameLens(LensProjection::Panorama, 1000, 500);
   EXPECT_FALSE(Ray(lens, -9, 250).direction.IsZero());
   EXPECT_TRUE(Ray(lens, -10.1, 250).direction.IsZero());
   EXPECT_TRUE(Ray(lens, 500, 511).direction.IsZero());
@@ -91,7 +76,7 @@ TEST(Lens, EdgeMarginUsesTenPixelSizes)
 
 TEST(Lens, PanoramaMapsTheFullSphere)
 {
-  LensState lens = Lens(LensProjection::Panorama, 1001, 501);
+  LensState lens = FullFrameLens(LensProjection::Panorama, 1001, 501);
   struct Row
   {
     Float x, y;
@@ -113,7 +98,7 @@ TEST(Lens, PanoramaMapsTheFullSphere)
 
 TEST(Lens, PanoramaCustomRangeLimitsFieldAndLatitudes)
 {
-  LensState lens = Lens(LensProjection::Panorama, 1001, 501);
+  LensState lens = FullFrameLens(LensProjection::Panorama, 1001, 501);
   // 180 degrees across, latitudes -45..+45 degrees.
   lens.customRange = true;
   lens.rangeStart = 0.25;
@@ -131,7 +116,7 @@ TEST(Lens, PanoramaCustomRangeLimitsFieldAndLatitudes)
 
 TEST(Lens, CylinderOriginsSlideAlongItsAxis)
 {
-  LensState lens = Lens(LensProjection::Cylindrical, 1001, 101);
+  LensState lens = FullFrameLens(LensProjection::Cylindrical, 1001, 101);
   lens.rangeStart = 0.0;
   lens.rangeEnd = 1.0;
   lens.cylinderHeight = 100.0;
@@ -149,7 +134,7 @@ TEST(Lens, CylinderOriginsSlideAlongItsAxis)
 
 TEST(Lens, CubeFacesLookAlongTheirAxes)
 {
-  LensState lens = Lens(LensProjection::Cubemap, 101, 101);
+  LensState lens = FullFrameLens(LensProjection::Cubemap, 101, 101);
   const Vector centre[] = {Vector(-1, 0, 0), Vector(1, 0, 0), Vector(0, -1, 0),
                            Vector(0, 1, 0),  Vector(0, 0, -1), Vector(0, 0, 1)};
   for (Int32 face = 0; face < 6; ++face)
@@ -172,7 +157,7 @@ TEST(Lens, CubeFacesLookAlongTheirAxes)
 
 TEST(Lens, StereoShiftMovesEachEyeHalfTheShiftAndWraps)
 {
-  LensState lens = Lens(LensProjection::Panorama, 2000, 1000);
+  LensState lens = FullFrameLens(LensProjection::Panorama, 2000, 1000);
   lens.stereo = true;
   lens.stereoShift = 20;
   for (Int32 eye : {0, 1})
@@ -190,7 +175,7 @@ TEST(Lens, StereoShiftMovesEachEyeHalfTheShiftAndWraps)
 
 TEST(Lens, StereoRaysStartAtTheEye)
 {
-  LensState lens = Lens(LensProjection::Panorama, 1001, 501);
+  LensState lens = FullFrameLens(LensProjection::Panorama, 1001, 501);
   lens.stereo = true;
   lens.eyeSeparation = 6.5;
   lens.stereoOffsetMode = 1;
@@ -207,7 +192,7 @@ TEST(Lens, StereoRaysStartAtTheEye)
 
 TEST(Lens, EditorPreviewMasksTheLetterbox)
 {
-  LensState lens = Lens(LensProjection::Panorama, 1920, 1080);
+  LensState lens = FullFrameLens(LensProjection::Panorama, 1920, 1080);
   lens.editorPreview = true;
   lens.eye.rect = Rect(420, 0, 1499, 1079);
   EXPECT_TRUE(IsMaskedPixel(lens, 100, 500));

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "full_frame_lens.h"
 #include "lens.h"
 
 namespace
@@ -46,18 +47,7 @@ namespace
 {
 LensState Lens(LensProjection projection, bool stereo)
 {
-  LensState lens;
-  lens.active = true;
-  lens.projection = projection;
-  lens.area.end = Vector(63, 31, 0);
-  lens.area.Update();
-  lens.eye.rect = lens.area;
-  lens.face.rect = lens.area;
-  lens.face.face = PANTOR360CAM_FACE_LEFT;
-  lens.pixelSize = Vector(1.0 / 64, 1.0 / 32, 0);
-  lens.edgeMargin = 10;
-  lens.fov = PI;
-  lens.rangeEnd = 1.0;
+  LensState lens = FullFrameLens(projection, 64, 32);
   lens.stereoShift = 4;
   lens.cylinderHeight = 100;
   if (stereo)

@@ -98,9 +98,9 @@ OverlaySettings SquareFrame(Int32 s)
   OverlaySettings o;
   o.currentArea = Rect(0, 0, s - 1, s - 1);
   o.minimumSide = s;
-  const Float radius = o.currentArea.radius;
-  o.cornerSize = radius - std::sin(PI / 4.0) * radius;
-  o.logoCorner = Rect(s - 1 - o.cornerSize, s - 1 - o.cornerSize, s - 1, s - 1);
+  const ImageCircleCorners corners = CornersOutsideImageCircle(o.currentArea);
+  o.cornerSize = corners.size;
+  o.logoCorner = corners.bottomRight;
   o.frameRate = 25.0;
   o.currentTime = BaseTime(10.0, 1.0);
   o.creditsText = "TITLE\nDirected by\nProduced by";
@@ -407,9 +407,9 @@ TEST_F(OverlayTest, LogoFillsTheCornerWidenedByTheAspect)
     OverlaySettings s;
     s.currentArea = Rect(0, 0, row.w - 1, row.h - 1);
     s.minimumSide = s.currentArea.minSide;
-    const Float radius = s.currentArea.radius;
-    s.cornerSize = radius - std::sin(PI / 4.0) * radius;
-    s.logoCorner = Rect(row.w - 1 - s.cornerSize, row.h - 1 - s.cornerSize, row.w - 1, row.h - 1);
+    const ImageCircleCorners corners = CornersOutsideImageCircle(s.currentArea);
+    s.cornerSize = corners.size;
+    s.logoCorner = corners.bottomRight;
     const Bitmap logo = SolidBitmap(7, 5, 1, 0, 0);
     s.logoMode = 1;
     s.logo = logo.get();
