@@ -157,6 +157,11 @@ private:
   void StoreSearch(const CameraSearch& search);
   // The tag's projection as the last search left it; none when no tag settings are known.
   std::optional<Int32> FoundProjection() const;
+  // The render set-up's steps after the camera search (vp_render_setup.cpp). Whether the effect follows the tag's
+  // viewport switch; true for renders that are not viewport renders.
+  Bool ViewportSwitch(const CameraSearch& search, BaseDocument* doc);
+  // The projection, the channels and the render settings they need.
+  void SetUpChannels(BaseVideoPost* node, Render* render, BaseDocument* doc, const CameraSearch& search);
 
   // Attribute view (vp_messages.cpp): the product web page, the reactions after a parameter was set and the
   // pictures of the bitmap buttons.

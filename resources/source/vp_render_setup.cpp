@@ -82,49 +82,25 @@ BaseDraw* Pantor360CamVP::FindCameraAndTag(BaseDocument* doc)
   return search.view;
 }
 
-void Pantor360CamVP::AllocateBuffers(BaseVideoPost* node, Render* render, BaseDocument* doc)
+Bool Pantor360CamVP::ViewportSwitch(const CameraSearch& search, BaseDocument* doc)
 {
-  const CameraSearch search = SearchCamera(doc);
-  StoreSearch(search);
-  const BaseContainer* settings = node->GetDataInstance();
+  // Viewport renders follow the tag's viewport switch (its alternative one when the view asks for it).
+  if (!CheckIsRunning(CHECKISRUNNING::EDITORRENDERING) || !search.tagContainer)
+    return true;
+  if (ViewShowsStereo(doc ? doc->GetActiveBaseDraw() : nullptr) != 0)
+    return search.tagContainer->GetBool(PANTORTAG_EDITOR_RENDER_ALT, false);
+  const Bool viewSwitch = search.tagContainer->GetBool(PANTORTAG_EDITOR_RENDER, true);
+  if (viewSwitch && !(search.view && search.view->HasCameraLink()))
   {
     std::lock_guard<std::mutex> lock(searchMutex);
-    cameraSwitch = false;
+    cameraSwitch = true;
   }
+  return viewSwitch;
+}
 
-  // Viewport renders follow the tag's viewport switch (its alternative one when the view asks for it).
-  Bool viewSwitch = true;
-  if (CheckIsRunning(CHECKISRUNNING::EDITORRENDERING) && search.tagContainer)
-  {
-    if (ViewShowsStereo(doc ? doc->GetActiveBaseDraw() : nullptr) != 0)
-      viewSwitch = search.tagContainer->GetBool(PANTORTAG_EDITOR_RENDER_ALT, false);
-    else
-    {
-      viewSwitch = search.tagContainer->GetBool(PANTORTAG_EDITOR_RENDER, true);
-      if (viewSwitch && !(search.view && search.view->HasCameraLink()))
-      {
-        std::lock_guard<std::mutex> lock(searchMutex);
-        cameraSwitch = true;
-      }
-    }
-  }
-
-  if (!search.camera)
-  {
-    PluginLog("No Pantor camera found! Create a camera on the Plugins Menu.");
-    active = false;
-    return;
-  }
-  if (!search.tag || !search.tagContainer)
-  {
-    PluginLog("No Pantor tag found! Add a Pantor tag to the active camera.");
-    active = false;
-    return;
-  }
-  active = search.tagContainer->GetBool(PANTORTAG_ENABLE) && viewSwitch;
-  if (!active)
-    return;
-
+void Pantor360CamVP::SetUpChannels(BaseVideoPost* node, Render* render, BaseDocument* doc, const CameraSearch& search)
+{
+  const BaseContainer* settings = node->GetDataInstance();
   RenderData* renderSettings = doc ? doc->GetActiveRenderData() : nullptr;
   BaseContainer data = render ? render->GetRenderData() : BaseContainer();
 
@@ -157,6 +133,33 @@ void Pantor360CamVP::AllocateBuffers(BaseVideoPost* node, Render* render, BaseDo
   }
   if (changed && render)
     render->SetRenderData(data);
+}
+
+void Pantor360CamVP::AllocateBuffers(BaseVideoPost* node, Render* render, BaseDocument* doc)
+{
+  const CameraSearch search = SearchCamera(doc);
+  StoreSearch(search);
+  {
+    std::lock_guard<std::mutex> lock(searchMutex);
+    cameraSwitch = false;
+  }
+  const Bool viewSwitch = ViewportSwitch(search, doc);
+
+  if (!search.camera)
+  {
+    PluginLog("No Pantor camera found! Create a camera on the Plugins Menu.");
+    active = false;
+    return;
+  }
+  if (!search.tag || !search.tagContainer)
+  {
+    PluginLog("No Pantor tag found! Add a Pantor tag to the active camera.");
+    active = false;
+    return;
+  }
+  active = search.tagContainer->GetBool(PANTORTAG_ENABLE) && viewSwitch;
+  if (active)
+    SetUpChannels(node, render, doc, search);
 }
 
 VIDEOPOSTINFO Pantor360CamVP::GetRenderInfo(BaseVideoPost*)
