@@ -13,32 +13,9 @@ namespace resgen
 std::span<const Picture> AllPictures()
 {
   static constexpr Picture kPictures[] = {
-      {"pantortag.tif", 32, 32, DrawTagIcon},
-      {"pantortag_off.tif", 32, 32, DrawTagOffIcon},
-      {"pantortag_fish.tif", 64, 64, DrawFisheyeIcon},
-      {"pantortag_pano.tif", 64, 64, DrawPanoramaIcon},
-      {"pantortag_cylindrical.tif", 64, 64, DrawCylinderIcon},
-      {"pantortag_skybox.tif", 64, 64, DrawSkyboxIcon},
-      {"help.tif", 64, 64, DrawHelpIcon},
-      {"c4dapp.tif", 64, 64, DrawSceneIcon},
-      {"side_F.png", 128, 128, DrawSideImage<'F'>},
-      {"side_B.png", 128, 128, DrawSideImage<'B'>},
-      {"side_L.png", 128, 128, DrawSideImage<'L'>},
-      {"side_R.png", 128, 128, DrawSideImage<'R'>},
-      {"side_U.png", 128, 128, DrawSideImage<'U'>},
-      {"side_D.png", 128, 128, DrawSideImage<'D'>},
-      {"cubemap_L.png", 64, 64, DrawCubeTile<'L'>},
-      {"cubemap_R.png", 64, 64, DrawCubeTile<'R'>},
-      {"cubemap_D.png", 64, 64, DrawCubeTile<'D'>},
-      {"cubemap_U.png", 64, 64, DrawCubeTile<'U'>},
-      {"cubemap_B.png", 64, 64, DrawCubeTile<'B'>},
-      {"cubemap_F.png", 64, 64, DrawCubeTile<'F'>},
-      {"cubemap_none.png", 64, 64, DrawEmptyCubeTile},
-      {"header.png", 400, 30, DrawHeader},
-      {"header2.png", 400, 30, DrawHeaderLight},
-      {"map_dome.png", 100, 100, DrawDomeMap},
-      {"map_pano.png", 200, 100, DrawPanoramaMap},
-      {"Pantor360Cam.png", 512, 512, DrawLogo},
+#define PICTURE(file, width, height, draw) {file, width, height, draw},
+#include "pictures.def"
+#undef PICTURE
   };
   return kPictures;
 }
