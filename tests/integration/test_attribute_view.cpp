@@ -12,12 +12,13 @@
 #include "host_bitmaps.h"
 #include "host_documents.h"
 #include "host_plugins.h"
+#include "pantor_ids.h"
 #include "stand_in_ids.h"
 
 namespace
 {
-constexpr Int32 kTagId = 1035138;     // the stand-in registers under the camera tag's ID
-constexpr Int32 kEffectId = 1033675;  // and under the render effect's
+constexpr Int32 kTagId = ID_PANTORTAG;        // the stand-in registers under the camera tag's ID
+constexpr Int32 kEffectId = ID_PANTOR360CAM;  // and under the render effect's
 
 class AttributeViewTest : public ::testing::Test
 {

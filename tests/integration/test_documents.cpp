@@ -13,6 +13,7 @@
 #include "host_documents.h"
 #include "host_draw.h"
 #include "host_plugins.h"
+#include "pantor_ids.h"
 
 namespace
 {
@@ -548,7 +549,7 @@ TEST_F(DocumentTest, DescriptionsComeFromTheRegisteredResource)
     {"id": 1007, "type": "group", "name": "Fisheye", "default": true, "columns": 2},
     {"id": 1009, "type": "bitmapbutton", "parent": 1007, "size": 400, "size_y": 30},
     {"id": 1500, "type": "real", "name": "Field of view", "short_name": "FOV", "parent": 1007, "default": 3.5},
-    {"id": 2002, "type": "vector", "name": "Pad", "gui": 1036905},
+    {"id": 2002, "type": "vector", "name": "Pad", "gui": )" + std::to_string(CUSTOMGUI_XYPAD) + R"(},
     {"id": 1006, "type": "long", "name": "Projection", "cycle": {"0": "Panorama", "1": "Fisheye"}}]})");
 
   Description* desc = Description::Alloc();

@@ -38,9 +38,10 @@ TEST_F(PantorhostCommandTest, APresetOnANewDocumentAndItsUndo)
   const size_t undo = r.out.find("undo: done\n");
   ASSERT_NE(undo, std::string::npos) << r.out;
   const std::string run = r.out.substr(0, undo), undone = r.out.substr(undo);
-  EXPECT_TRUE(Has(run, "command \"Pantor Fulldome\" (1036701): true\ndocuments:\n  \"Untitled 1\" [active]\n")) << run;
+  EXPECT_TRUE(Has(run, "command \"Pantor Fulldome\" (" + std::to_string(ID_PANTOR_CREATE_FULLDOME) +
+                       "): true\ndocuments:\n  \"Untitled 1\" [active]\n")) << run;
   EXPECT_TRUE(Has(run, "object camera \"Camera\"\n    position (0, 0, 0)\n    rotation (0, 1.5708, 0)\n")) << run;
-  EXPECT_TRUE(Has(run, "tag 1035138 \"Pantor 360 Camera Tag\" [active]")) << run;
+  EXPECT_TRUE(Has(run, "tag " + std::to_string(ID_PANTORTAG) + " \"Pantor 360 Camera Tag\" [active]")) << run;
   EXPECT_TRUE(Has(undone, "documents:\n  \"Untitled 1\" [active]\n")) << undone;
   EXPECT_FALSE(Has(undone, "object camera")) << undone;
 
@@ -48,7 +49,7 @@ TEST_F(PantorhostCommandTest, APresetOnANewDocumentAndItsUndo)
   const HostRun saved = Host("scene " + Out("after.json"));
   ASSERT_EQ(saved.status, 0) << saved.err;
   EXPECT_TRUE(Has(saved.out, "objects:\nrender settings:")) << saved.out;
-  EXPECT_TRUE(Has(saved.out, "effect 1033675")) << saved.out;
+  EXPECT_TRUE(Has(saved.out, "effect " + std::to_string(ID_PANTOR360CAM))) << saved.out;
 }
 
 TEST_F(PantorhostCommandTest, TheExamplesSubmenuIsShownThenAnEntryOpensBesideTheOldDocument)
@@ -69,6 +70,7 @@ TEST_F(PantorhostCommandTest, TheExamplesSubmenuIsShownThenAnEntryOpensBesideThe
 
 TEST_F(PantorhostCommandTest, BadInputGivesOneLine)
 {
+  const std::string fulldome = std::to_string(ID_PANTOR_CREATE_FULLDOME);
   const struct
   {
     std::string args;
@@ -77,10 +79,10 @@ TEST_F(PantorhostCommandTest, BadInputGivesOneLine)
   } rows[] = {
     {"command --new", 2, ""},
     {"command scene.json", 2, "SCENE NAME_OR_ID, or --new NAME_OR_ID"},
-    {"command " + Out("missing.json") + " 1036701", 1, "cannot read scene file"},
+    {"command " + Out("missing.json") + " " + fulldome, 1, "cannot read scene file"},
     {"command --new 'Pantor Nothing'", 1, "no command named or numbered \"Pantor Nothing\""},
-    {"command --new 1036701 --select Lamp", 1, "no object named \"Lamp\""},
-    {"command --new 1036701 --sub 1000", 1, "has no submenu"},
+    {"command --new " + fulldome + " --select Lamp", 1, "no object named \"Lamp\""},
+    {"command --new " + fulldome + " --sub 1000", 1, "has no submenu"},
   };
   for (const auto& row : rows)
   {

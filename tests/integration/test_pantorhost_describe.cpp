@@ -12,6 +12,7 @@
 #include <string>
 
 #include "host_render.h"
+#include "pantor_ids.h"
 #include "pantorhost_run.h"
 #include "stand_in_ids.h"
 
@@ -30,8 +31,9 @@ protected:
     std::filesystem::create_directories(dir);
     scene = (dir / "scene.json").string();
     std::ofstream(scene) << R"({
-      "render_settings": [ { "name": "Final", "active": true, "effects": [ { "type": 1033675 } ] } ],
-      "objects": [ { "type": "camera", "name": "Cam", "tags": [ { "type": "protection" }, { "type": 1035138 } ] } ] })";
+      "render_settings": [ { "name": "Final", "active": true, "effects": [ { "type": )" << ID_PANTOR360CAM << R"( } ] } ],
+      "objects": [ { "type": "camera", "name": "Cam", "tags": [ { "type": "protection" }, { "type": )"
+                         << ID_PANTORTAG << R"( } ] } ] })";
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
 
@@ -177,7 +179,7 @@ TEST_F(PantorhostDescribeTest, BadInputGivesOneLine)
   {
     std::string args;
     int status;
-    const char* reason;
+    std::string reason;
   } rows[] = {
     {"describe " + scene + " --demo fulldome tag", 2, "a scene file or --demo NAME, not both"},
     {"describe " + scene + " lamp", 2, "unknown node \"lamp\""},
@@ -185,7 +187,7 @@ TEST_F(PantorhostDescribeTest, BadInputGivesOneLine)
     {"describe " + scene + " tag --press tag", 2, "--press tag: expected NODE.ID"},
     {"describe " + scene + " tag --set tag.1002", 2, "--set tag.1002: expected NODE.ID=VALUE"},
     {"scene " + scene + " --press effect.x", 2, "the parameter ID must be a positive whole number"},
-    {"describe --demo world tag", 1, "the scene has no tag of type 1035138"},
+    {"describe --demo world tag", 1, "the scene has no tag of type " + std::to_string(ID_PANTORTAG)},
   };
   for (const auto& row : rows)
   {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host_render.h"
+#include "pantor_ids.h"
 #include "pantorhost_run.h"
 
 namespace
@@ -125,7 +126,7 @@ TEST_F(PantorhostRenderTest, FramesSetsAndEditorRenders)
   const HostRun editor = Host("render --demo world --editor --size 16x8 --set camera.500=12.5 --set tag.1006=0 -o " +
                           Out("e.png"));
   EXPECT_EQ(editor.status, 1);  // the world demo has no camera tag
-  EXPECT_NE(editor.err.find("the scene has no tag of type 1035138"), std::string::npos) << editor.err;
+  EXPECT_NE(editor.err.find("the scene has no tag of type " + std::to_string(ID_PANTORTAG)), std::string::npos) << editor.err;
   const HostRun plain = Host("render --demo world --editor --size 16x8 --set camera.500=12.5 -o " + Out("e.png"));
   EXPECT_EQ(plain.status, 0) << plain.err;
   EXPECT_TRUE(std::filesystem::exists(Out("e.png")));

@@ -11,6 +11,7 @@
 #include "host_documents.h"
 #include "host_plugins.h"
 #include "host_render.h"
+#include "pantor_ids.h"
 
 namespace
 {
@@ -300,10 +301,10 @@ TEST_F(SceneFileTest, SceneCommandTagsEvaluatesPrintsAndSaves)
   std::string out;
   ASSERT_EQ(RunHost("scene " + scene + plugins + " --add-tag Cam -o " + saved, &out), 0) << out;
   EXPECT_NE(out.find("object camera \"Cam\""), std::string::npos) << out;
-  EXPECT_NE(out.find("tag 1035138"), std::string::npos) << out;
+  EXPECT_NE(out.find("tag " + std::to_string(ID_PANTORTAG)), std::string::npos) << out;
   EXPECT_NE(out.find("render settings \"My Render Setting\" [active]"), std::string::npos) << out;
   EXPECT_NE(out.find("5008: float 800"), std::string::npos) << out;
-  EXPECT_NE(Read(saved).find("1035138"), std::string::npos);
+  EXPECT_NE(Read(saved).find(std::to_string(ID_PANTORTAG)), std::string::npos);
 
   const std::string bad = Write("bad.json", R"({"objects": [{"type": "teapot"}]})");
   EXPECT_EQ(RunHost("scene " + bad + plugins, &out), 1);

@@ -244,7 +244,7 @@ TEST_F(TagAndEffectTest, LoadingASceneInstallsTheEffectInTheLoadedDocument)
   const std::string path = ::testing::TempDir() + "tagged-scene.json";
   {
     std::ofstream out(path);
-    out << R"({"objects": [{"type": "camera", "name": "Cam", "tags": [{"type": 1035138}]}]})";
+    out << R"({"objects": [{"type": "camera", "name": "Cam", "tags": [{"type": )" << ID_PANTORTAG << "}]}]}";
   }
   const size_t before = Effects(doc).size();
   std::string error;

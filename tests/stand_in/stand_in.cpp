@@ -3,12 +3,13 @@
 // parameter kept by another node, bitmap buttons, a button that asks a question, a custom icon), and
 // whose tag writes down what the host did to it.
 #include "c4d.h"
+#include "pantor_ids.h"
 #include "stand_in_ids.h"
 
 namespace
 {
-constexpr Int32 kTagId = 1035138;
-constexpr Int32 kEffectId = 1033675;
+constexpr Int32 kTagId = ID_PANTORTAG;
+constexpr Int32 kEffectId = ID_PANTOR360CAM;
 
 BaseVideoPost* FindEffect(GeListNode* node)
 {
