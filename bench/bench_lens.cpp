@@ -18,19 +18,7 @@ LensState MakeLens(LensProjection projection, bool stereo)
   lens.cylinderHeight = 100.0;
   lens.camera = MatrixMove(Vector(10, 150, -20)) * HPBToMatrix(Vector(0.3, 0.1, 0));
   if (stereo)
-  {
-    // Right eye, mode 2, converging at 1000 units: the toe-in path on every ray.
-    lens.stereo = true;
-    lens.eyeSeparation = 6.5;
-    lens.zeroParallax = 1000.0;
-    lens.stereoOffsetMode = 2;
-    ImageArea eye;
-    eye.m = lens.camera * MatrixMove(Vector(3.25, 0, 0));
-    eye.name = String("1");
-    eye.face = 1;
-    lens.eye.face = 1;
-    lens.eyeFrame = PrepareEyeFrame(lens.camera, eye);
-  }
+    SetStereoEye(lens, 1, 2, 1000.0);  // right eye, mode 2, converging at 1000 units: the toe-in path on every ray
   return lens;
 }
 

@@ -14,6 +14,7 @@
 #include "c4d_render.h"
 #include "host_access.h"
 #include "host_render.h"
+#include "frame_overlays.h"
 #include "overlays.h"
 
 namespace
@@ -42,20 +43,10 @@ Bitmap RampBitmap(Int32 w, Int32 h)
   return bmp;
 }
 
-ImageRect Rect(Float x1, Float y1, Float x2, Float y2)
-{
-  return ImageRect::FromCorners(x1, y1, x2, y2);
-}
-
 // Every overlay on a square dome frame, as the render effect gathers it for a render pass.
 OverlaySettings DomeFrame(Int32 side)
 {
-  OverlaySettings s;
-  s.currentArea = Rect(0, 0, side - 1, side - 1);
-  s.minimumSide = side;
-  const ImageCircleCorners corners = CornersOutsideImageCircle(s.currentArea);
-  s.cornerSize = corners.size;
-  s.logoCorner = corners.bottomRight;
+  OverlaySettings s = FrameOverlays(side, side);
   s.maskMode = 1;
   s.logoMode = 0;
   s.drawCredits = s.drawDocInfo = s.drawTime = s.drawFrame = true;

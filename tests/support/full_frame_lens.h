@@ -23,3 +23,19 @@ inline LensState FullFrameLens(LensProjection projection, Int32 width, Int32 hei
   lens.rangeEnd = 1.0;
   return lens;
 }
+
+// Makes lens the lens of one eye (0 left, 1 right) of a stereo pair 6.5 units apart on the camera's X axis, with
+// the given offset mode and the distance at which the eyes converge (0: they do not).
+inline void SetStereoEye(LensState& lens, Int32 eyeIndex, Int32 offsetMode, Float zeroParallax)
+{
+  lens.stereo = true;
+  lens.eyeSeparation = 6.5;
+  lens.zeroParallax = zeroParallax;
+  lens.stereoOffsetMode = offsetMode;
+  ImageArea eye;
+  eye.m = lens.camera * MatrixMove(Vector(eyeIndex == 0 ? -3.25 : 3.25, 0.0, 0.0));
+  eye.name = String::IntToString(eyeIndex);
+  eye.face = eyeIndex;
+  lens.eye.face = eyeIndex;
+  lens.eyeFrame = PrepareEyeFrame(lens.camera, eye);
+}

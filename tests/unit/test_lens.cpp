@@ -176,15 +176,7 @@ TEST(Lens, StereoShiftMovesEachEyeHalfTheShiftAndWraps)
 TEST(Lens, StereoRaysStartAtTheEye)
 {
   LensState lens = FullFrameLens(LensProjection::Panorama, 1001, 501);
-  lens.stereo = true;
-  lens.eyeSeparation = 6.5;
-  lens.stereoOffsetMode = 1;
-  ImageArea eye;
-  eye.m = MatrixMove(Vector(3.25, 0, 0));
-  eye.name = String("1");
-  eye.face = 1;
-  lens.eye.face = 1;
-  lens.eyeFrame = PrepareEyeFrame(Matrix(), eye);
+  SetStereoEye(lens, 1, 1, 0.0);
   // Looking right, the right eye sits behind the camera; looking ahead, to its right.
   ExpectNear(Ray(lens, 750, 250).origin, Vector(0, 0, -3.25));
   ExpectNear(Ray(lens, 500, 250).origin, Vector(3.25, 0, 0));

@@ -51,16 +51,7 @@ LensState Lens(LensProjection projection, bool stereo)
   lens.stereoShift = 4;
   lens.cylinderHeight = 100;
   if (stereo)
-  {
-    lens.stereo = true;
-    lens.eyeSeparation = 6.5;
-    lens.zeroParallax = 1000;
-    lens.stereoOffsetMode = 1;
-    ImageArea eye;
-    eye.m = MatrixMove(Vector(-3.25, 0, 0));
-    eye.name = String("0");
-    lens.eyeFrame = PrepareEyeFrame(Matrix(), eye);
-  }
+    SetStereoEye(lens, 0, 1, 1000.0);  // the left eye, converging at 1000 units
   return lens;
 }
 

@@ -21,6 +21,7 @@
 #include "host_access.h"
 #include "host_console.h"
 #include "host_render.h"
+#include "frame_overlays.h"
 #include "overlays.h"
 
 namespace
@@ -95,12 +96,7 @@ Box DrawnBox(const VPBuffer& buffer, Int32 first = 0, Int32 last = -1)
 // render effect computes them for the render pass.
 OverlaySettings SquareFrame(Int32 s)
 {
-  OverlaySettings o;
-  o.currentArea = Rect(0, 0, s - 1, s - 1);
-  o.minimumSide = s;
-  const ImageCircleCorners corners = CornersOutsideImageCircle(o.currentArea);
-  o.cornerSize = corners.size;
-  o.logoCorner = corners.bottomRight;
+  OverlaySettings o = FrameOverlays(s, s);
   o.frameRate = 25.0;
   o.currentTime = BaseTime(10.0, 1.0);
   o.creditsText = "TITLE\nDirected by\nProduced by";
@@ -404,12 +400,7 @@ TEST_F(OverlayTest, LogoFillsTheCornerWidenedByTheAspect)
   for (const auto& row : rows)
   {
     SCOPED_TRACE(std::to_string(row.w) + " x " + std::to_string(row.h));
-    OverlaySettings s;
-    s.currentArea = Rect(0, 0, row.w - 1, row.h - 1);
-    s.minimumSide = s.currentArea.minSide;
-    const ImageCircleCorners corners = CornersOutsideImageCircle(s.currentArea);
-    s.cornerSize = corners.size;
-    s.logoCorner = corners.bottomRight;
+    OverlaySettings s = FrameOverlays(row.w, row.h);
     const Bitmap logo = SolidBitmap(7, 5, 1, 0, 0);
     s.logoMode = 1;
     s.logo = logo.get();
