@@ -8,6 +8,12 @@
 #include <sstream>
 #include <string>
 
+// "NODE.ID": a parameter as pantorhost's --set and --press name it.
+inline std::string Param(const char* node, int id)
+{
+  return std::string(node) + "." + std::to_string(id);
+}
+
 struct HostRun
 {
   int status = -1;

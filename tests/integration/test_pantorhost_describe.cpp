@@ -15,6 +15,7 @@
 #include "pantor_ids.h"
 #include "pantorhost_run.h"
 #include "stand_in_ids.h"
+#include "tpantortag.h"
 
 namespace
 {
@@ -216,7 +217,9 @@ TEST(PantorhostDescribePlugin, DescribesTheDemoAndPressesAfterAnEdit)
   }
   // The cubemap demo (1536 x 1152, 4:3) switched to the full panorama: keeping the height, the width
   // becomes that of 2:1, not the cubemap's ratio that the tag held before the edit.
-  const HostRun r = RunPantorhost("describe --demo cubemap tag --set tag.1006=0 --press tag.1047 --answer yes </dev/null",
+  const HostRun r = RunPantorhost("describe --demo cubemap tag --set " + Param("tag", PANTORTAG_PROJECTION) + "=" +
+                                      std::to_string(PANTORTAG_PROJECTION_PANORAMA) + " --press " +
+                                      Param("tag", PANTORTAG_SET_RES_KEEP_HEIGHT) + " --answer yes </dev/null",
                                   errFile);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("to 2304 x 1152"), std::string::npos) << r.out;

@@ -14,9 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "c4d.h"
 #include "host_render.h"
 #include "pantor_ids.h"
 #include "pantorhost_run.h"
+#include "tpantortag.h"
+#include "vppantor360cam.h"
 
 namespace
 {
@@ -73,7 +76,7 @@ TEST_F(PantorhostRenderTest, ViewportShowsTheTagsPreviewFromAnEditorCamera)
 {
   // The same view with the tag on and off: the preview makes the difference.
   const std::string on = Out("on.png"), off = Out("off.png");
-  for (const auto& [args, png] : {std::pair<std::string, std::string>{"", on}, {" --set tag.1000=false", off}})
+  for (const auto& [args, png] : {std::pair<std::string, std::string>{"", on}, {" --set " + Param("tag", PANTORTAG_ENABLE) + "=false", off}})
   {
     const HostRun r = Host("viewport --demo panorama --view top --size 160x120" + args + " -o " + png);
     ASSERT_EQ(r.status, 0) << r.err;
@@ -117,17 +120,19 @@ TEST_F(PantorhostRenderTest, FramesSetsAndEditorRenders)
 {
   // A range writes numbered frames; --set writes the render settings' size through the parameters (a whole
   // number into a Float parameter stays a Float).
-  const HostRun r = Host("render --demo world --frames 2:3 --set render.5008=20 --set render.5009=10 -o " + Out("f.exr"));
+  const HostRun r = Host("render --demo world --frames 2:3 --set " + Param("render", RDATA_XRES) + "=20 --set " +
+                         Param("render", RDATA_YRES) + "=10 -o " + Out("f.exr"));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, Out("f_0002.exr") + "\n" + Out("f_0003.exr") + "\n");
   EXPECT_EQ(Image(Out("f_0003.exr")).width, 20);
   EXPECT_EQ(Image(Out("f_0002.exr")).height, 10);
 
-  const HostRun editor = Host("render --demo world --editor --size 16x8 --set camera.500=12.5 --set tag.1006=0 -o " +
-                          Out("e.png"));
+  const std::string focus = " --set " + Param("camera", CAMERA_FOCUS) + "=12.5";
+  const HostRun editor = Host("render --demo world --editor --size 16x8" + focus + " --set " +
+                              Param("tag", PANTORTAG_PROJECTION) + "=0 -o " + Out("e.png"));
   EXPECT_EQ(editor.status, 1);  // the world demo has no camera tag
   EXPECT_NE(editor.err.find("the scene has no tag of type " + std::to_string(ID_PANTORTAG)), std::string::npos) << editor.err;
-  const HostRun plain = Host("render --demo world --editor --size 16x8 --set camera.500=12.5 -o " + Out("e.png"));
+  const HostRun plain = Host("render --demo world --editor --size 16x8" + focus + " -o " + Out("e.png"));
   EXPECT_EQ(plain.status, 0) << plain.err;
   EXPECT_TRUE(std::filesystem::exists(Out("e.png")));
 }
@@ -142,8 +147,9 @@ TEST_F(PantorhostRenderTest, QuotedTextGoesInAsAFileName)
       std::copy_n(std::array<Float32, 4>{1, 0, 0, 1}.data(), 4, red.At(x, y));
   std::string error;
   ASSERT_TRUE(hostrt::WriteImage(red, Out("red.png"), true, &error)) << error;
-  const HostRun r = Host("render --demo fulldome --size 16x16 --set effect.1011=1 --set 'effect.1012=\"" +
-                         Out("red.png") + "\"' -o " + Out("masked.png"));
+  const HostRun r = Host("render --demo fulldome --size 16x16 --set " + Param("effect", PANTOR360CAM_MASK) +
+                         "=1 --set '" + Param("effect", PANTOR360CAM_MASK_FILE) + "=\"" + Out("red.png") + "\"' -o " +
+                         Out("masked.png"));
   ASSERT_EQ(r.status, 0) << r.err;
   const hostrt::FloatImage img = Image(Out("masked.png"));
   for (const Int32 p : {0, 8, 15})
