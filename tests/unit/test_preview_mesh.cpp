@@ -400,7 +400,7 @@ TEST(PreviewMesh, RecordRasterisesToAPicture)
   EXPECT_GT(std::filesystem::file_size(png), 1000u);
   std::filesystem::remove(png);
 
-  EXPECT_FALSE(hostrt::RasteriseDrawRecords(hostrt::DrawRecords(bd), camera, "/nonexistent/dir/x.png", &error));
+  EXPECT_FALSE(hostrt::RasteriseDrawRecords(hostrt::DrawRecords(bd), camera, "/dev/null/dir/x.png", &error));
   EXPECT_FALSE(error.empty());
 }
 }  // namespace
