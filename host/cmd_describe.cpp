@@ -245,8 +245,8 @@ bool SavePictures(BaseList2D* node, const hostrt::AttributeView& view, const std
 int Describe(BaseDocument* doc, const DescribeOptions& options, int jsonOutput)
 {
   std::string error;
-  const bool edited = RunEditScript(doc, options.edits, &error);
-  BaseList2D* node = edited ? FindNode(doc, options.node) : nullptr;
+  const EditResult edited = RunEditScript(doc, options.edits, &error);
+  BaseList2D* node = edited == EditResult::Done ? FindNode(doc, options.node) : nullptr;
   const UInt32 dirtyData = node ? node->GetDirty(DIRTYFLAGS::DATA) : 0;
   const UInt32 dirtyDescription = node ? node->GetDirty(DIRTYFLAGS::DESCRIPTION) : 0;
   hostrt::AttributeView view;
@@ -256,8 +256,11 @@ int Describe(BaseDocument* doc, const DescribeOptions& options, int jsonOutput)
   // What the plug-ins printed goes to standard error, out of the way of the view.
   for (const std::string& line : hostrt::ConsoleLines())
     std::fprintf(stderr, "%s\n", line.c_str());
-  if (!edited)
-    return Report(error);
+  if (edited != EditResult::Done)
+  {
+    std::fprintf(stderr, "pantorhost: %s\n", error.c_str());
+    return EditExit(edited);
+  }
   if (!node)
     return Report(MissingNode(options.node));
   if (!built || !saved)

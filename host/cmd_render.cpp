@@ -142,8 +142,8 @@ int RenderFrames(const PluginOptions& plugins, const RenderOptions& options, Ren
     rd->SetParameter(DescID(RDATA_XRES), GeData(Float(width)), DESCFLAGS_SET::USERINTERACTION);
     rd->SetParameter(DescID(RDATA_YRES), GeData(Float(height)), DESCFLAGS_SET::USERINTERACTION);
   }
-  if (!ApplySetOptions(doc, options.sets, &error))
-    return Stop(kExitFailure, error);
+  if (const EditResult edited = ApplySetOptions(doc, options.sets, &error); edited != EditResult::Done)
+    return Stop(EditExit(edited), error);
   if (options.frames.empty())
     first = last = doc->GetTime().GetFrame(Float(doc->GetFps()));
 

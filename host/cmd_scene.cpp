@@ -48,12 +48,12 @@ int RunScene(const PluginOptions& plugins, const SceneOptions& options)
     op->InsertTag(tag);
   }
   doc->ExecutePasses(nullptr, true, true, true, BUILDFLAGS::NONE);
-  const bool edited = RunEditScript(doc, options.edits, &error);
+  const EditResult edited = RunEditScript(doc, options.edits, &error);
   // What the plug-ins printed goes to standard error, out of the way of the document.
   for (const std::string& line : hostrt::ConsoleLines())
     std::fprintf(stderr, "%s\n", line.c_str());
-  if (!edited)
-    return Fail(error);
+  if (edited != EditResult::Done)
+    return Stop(EditExit(edited), error);
   PrintDocument(doc);
   std::fflush(stdout);
 
