@@ -27,9 +27,10 @@ namespace
 using json = nlohmann::ordered_json;
 
 // A failure with a one-line reason on standard error.
+// A failure before the view is gone: the caller unloads the plug-ins.
 int Report(const std::string& reason)
 {
-  std::fprintf(stderr, "pantorhost: %s\n", reason.c_str());
+  PrintReason(reason);
   return kExitFailure;
 }
 
@@ -258,7 +259,7 @@ int Describe(BaseDocument* doc, const DescribeOptions& options, int jsonOutput)
     std::fprintf(stderr, "%s\n", line.c_str());
   if (edited != EditResult::Done)
   {
-    std::fprintf(stderr, "pantorhost: %s\n", error.c_str());
+    PrintReason(error);
     return EditExit(edited);
   }
   if (!node)

@@ -196,6 +196,8 @@ int RunDemoScenes(const PluginOptions& plugins, const std::string& folder)
     return Stop(kExitFailure, error);
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
+  if (ec)
+    return Stop(kExitFailure, "cannot make the folder " + folder + ": " + ec.message());
   for (const DemoPreset& preset : DemoPresets())
   {
     if (preset.command == 0)

@@ -16,12 +16,6 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
-// The exit code of edits that did not end as done: a refused value is the command line's fault.
-inline int EditExit(EditResult result)
-{
-  return result == EditResult::Refused ? kExitUsage : kExitFailure;
-}
-
 struct PluginOptions
 {
   std::vector<std::string> folders;  // plug-in folders; empty: every folder in the default plug-ins folder

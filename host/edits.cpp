@@ -9,6 +9,7 @@
 
 #include "c4d_description.h"
 #include "commands.h"
+#include "document_source.h"
 #include "host_documents.h"
 #include "pantor_ids.h"
 #include "host_messagebox.h"
@@ -202,7 +203,7 @@ EditResult ApplyEdit(BaseDocument* doc, const Edit& edit, std::string* why)
     DescriptionCommand command;
     command._descId = DescID(DescLevel(edit.id, DTYPE_BUTTON, 0));
     if (!node->Message(MSG_DESCRIPTION_COMMAND, &command))
-      std::fprintf(stderr, "pantorhost: %s: the %s declined the command\n", Name(edit).c_str(), edit.node.c_str());
+      PrintReason(Name(edit) + ": the " + edit.node + " declined the command");
     return EditResult::Done;
   }
   // Checked and typed as the attribute view writes: only what the node's description allows, a whole

@@ -5,13 +5,14 @@
 #include <string>
 
 #include "commands.h"
+#include "document_source.h"
 
 namespace
 {
 // Bad usage: one line with the reason.
 int Usage(const std::string& why)
 {
-  std::fprintf(stderr, "pantorhost: %s\n", why.c_str());
+  pantorhost::PrintReason(why);
   return pantorhost::kExitUsage;
 }
 }  // namespace
@@ -173,10 +174,7 @@ int main(int argc, char** argv)
   if (commandCmd->parsed())
   {
     if (commandArgs.size() != (command.newDocument ? 1u : 2u))
-    {
-      std::fprintf(stderr, "pantorhost: command needs SCENE NAME_OR_ID, or --new NAME_OR_ID\n");
-      return kExitUsage;
-    }
+      return Usage("command needs SCENE NAME_OR_ID, or --new NAME_OR_ID");
     command.command = commandArgs.back();
     if (!command.newDocument)
       command.scene = commandArgs.front();
