@@ -2,6 +2,8 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <exception>
+#include <new>
 #include <string>
 
 #include "commands.h"
@@ -17,7 +19,9 @@ int Usage(const std::string& why)
 }
 }  // namespace
 
+// Nothing escapes as an abort: what is thrown past a subcommand ends the program with one line.
 int main(int argc, char** argv)
+try
 {
   using namespace pantorhost;
   CLI::App app{"pantorhost: headless host for Pantor360Cam plug-ins"};
@@ -183,4 +187,14 @@ int main(int argc, char** argv)
   if (demoScenesCmd->parsed())
     return RunDemoScenes(plugins, demoFolder);
   return kExitUsage;
+}
+catch (const std::bad_alloc&)
+{
+  pantorhost::PrintReason("out of memory (std::bad_alloc)");
+  return pantorhost::kExitFailure;
+}
+catch (const std::exception& e)
+{
+  pantorhost::PrintReason(e.what());
+  return pantorhost::kExitFailure;
 }

@@ -579,7 +579,11 @@ TEST_F(DocumentTest, DescriptionsComeFromTheRegisteredResource)
   for (const char* bad : {"{", R"({"elements": [{"id": 1, "type": "wobble"}]})",
                           R"({"elements": [{"id": 1, "type": "real", "default": "x"}]})", R"([1, 2])",
                           R"({"elements": [{"id": 1, "type": "real", "columns": 2}]})",
-                          R"({"elements": [{"id": 1, "type": "bitmapbutton", "size": 0}]})"})
+                          R"({"elements": [{"id": 1, "type": "bitmapbutton", "size": 0}]})",
+                          R"({"elements": [{"id": 1, "type": "real", "min": "0"}]})",
+                          R"({"elements": [{"id": 1, "type": "real", "min": 2, "max": 1}]})",
+                          R"({"elements": [{"id": 1, "type": "long", "cycle": {"one": "One"}}]})",
+                          R"({"elements": [{"id": 1, "type": "long", "cycle": {}}]})"})
   {
     SCOPED_TRACE(bad);
     write(bad);

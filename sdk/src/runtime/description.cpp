@@ -114,9 +114,24 @@ bool ParseDescription(const std::filesystem::path& file, std::vector<Description
       }
       a.SetData(DESC_DEFAULT, def);
     }
+    // Limits and steps: numbers, the minimum not above the maximum; the values that enter are checked
+    // against them, so a limit that cannot be read fails the load rather than letting everything through.
     for (const auto& [key, id] : {std::pair<const char*, Int32>{"min", DESC_MIN}, {"max", DESC_MAX}, {"step", DESC_STEP}})
-      if (e.contains(key) && e[key].is_number())
-        a.SetFloat(id, e[key].get<double>());
+    {
+      if (!e.contains(key))
+        continue;
+      if (!e[key].is_number())
+      {
+        *error = file.string() + ": \"" + key + "\" of element " + std::to_string(e["id"].get<Int32>()) + " must be a number";
+        return false;
+      }
+      a.SetFloat(id, e[key].get<double>());
+    }
+    if (e.contains("min") && e.contains("max") && e["min"].get<double>() > e["max"].get<double>())
+    {
+      *error = file.string() + ": element " + std::to_string(e["id"].get<Int32>()) + " has a minimum above its maximum";
+      return false;
+    }
     if (e.contains("gui") && e["gui"].is_number_integer())
       a.SetInt32(DESC_CUSTOMGUI, e["gui"].get<Int32>());
     // Layout attributes: a group's columns, a bitmap button's shown size.
@@ -134,12 +149,38 @@ bool ParseDescription(const std::filesystem::path& file, std::vector<Description
       }
       a.SetInt32(id, e[key].get<Int32>());
     }
-    if (e.contains("cycle") && e["cycle"].is_object())
+    if (e.contains("cycle"))
     {
+      // The choices: whole-number keys to their labels.
       BaseContainer cycle;
-      for (const auto& [value, label] : e["cycle"].items())
-        if (label.is_string())
-          cycle.SetString(std::atoi(value.c_str()), String(label.get<std::string>()));
+      static const json kNoChoices = json::object();
+      const json& choices = e["cycle"].is_object() ? e["cycle"] : kNoChoices;
+      for (const auto& [value, label] : choices.items())
+      {
+        size_t used = 0;
+        int choice = 0;
+        try
+        {
+          choice = std::stoi(value, &used);
+        }
+        catch (const std::exception&)
+        {
+          used = 0;
+        }
+        if (used == 0 || used != value.size() || !label.is_string())
+        {
+          *error = file.string() + ": the choice \"" + value + "\" of element " + std::to_string(e["id"].get<Int32>()) +
+                   " needs a whole-number key and a text";
+          return false;
+        }
+        cycle.SetString(choice, String(label.get<std::string>()));
+      }
+      if (!e["cycle"].is_object() || cycle.GetEntryCount() == 0)
+      {
+        *error = file.string() + ": the \"cycle\" of element " + std::to_string(e["id"].get<Int32>()) +
+                 " must list its choices";
+        return false;
+      }
       a.SetContainer(DESC_CYCLE, cycle);
     }
     out->push_back(std::move(el));
