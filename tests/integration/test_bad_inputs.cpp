@@ -202,6 +202,7 @@ TEST_F(BadInputTest, EachIsRefusedWithOneLineAndLeavesTheFilesAsTheyWere)
     {"scene --plugins {dir}/nores/pantor360camr23 {in}" + json, TaggedScene(""), 1, "string resource failed"},
     // Output that cannot be written.
     {"demo-scenes {dir}/demos", "", 1, "/demos/Fulldome.json: Is a directory"},
+    {"scene {in} -o {dir}/folder.json", TaggedScene(""), 1, "cannot write " + Expand("{dir}") + "/folder.json: Is a directory"},
   };
   for (const BadInput& row : rows)
   {

@@ -583,7 +583,9 @@ TEST_F(DocumentTest, DescriptionsComeFromTheRegisteredResource)
                           R"({"elements": [{"id": 1, "type": "real", "min": "0"}]})",
                           R"({"elements": [{"id": 1, "type": "real", "min": 2, "max": 1}]})",
                           R"({"elements": [{"id": 1, "type": "long", "cycle": {"one": "One"}}]})",
-                          R"({"elements": [{"id": 1, "type": "long", "cycle": {}}]})"})
+                          R"({"elements": [{"id": 1, "type": "long", "cycle": {}}]})",
+                          R"({"elements": [{"id": 4294967297, "type": "real"}]})",
+                          R"({"elements": [{"id": 1, "type": "long", "default": 4294967297}]})"})
   {
     SCOPED_TRACE(bad);
     write(bad);

@@ -1,6 +1,7 @@
 // Descriptions: read from a plug-in's res/description/<name>.json (docs/formats.md).
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <tuple>
 
@@ -32,6 +33,17 @@ const std::map<std::string, Int32>& ElementTypes()
   return types;
 }
 
+// A whole number that an Int32 holds: larger ones are refused, never cut.
+bool IsInt32(const json& v)
+{
+  if (!v.is_number_integer())
+    return false;
+  if (v.is_number_unsigned())
+    return v.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<Int32>::max());
+  return v.get<std::int64_t>() >= std::numeric_limits<Int32>::min() &&
+         v.get<std::int64_t>() <= std::numeric_limits<Int32>::max();
+}
+
 // The value of a default, typed after its element; nil when the JSON does not fit the type.
 GeData DefaultValue(Int32 dtype, const json& v)
 {
@@ -42,7 +54,7 @@ GeData DefaultValue(Int32 dtype, const json& v)
       if (v.is_boolean()) return GeData(Bool(v.get<bool>()));
       break;
     case DTYPE_LONG:
-      if (v.is_number_integer()) return GeData(Int32(v.get<int>()));
+      if (IsInt32(v)) return GeData(v.get<Int32>());
       break;
     case DTYPE_REAL:
       if (v.is_number()) return GeData(Float(v.get<double>()));
@@ -83,10 +95,10 @@ bool ParseDescription(const std::filesystem::path& file, std::vector<Description
   }
   for (const json& e : doc["elements"])
   {
-    if (!e.is_object() || !e.contains("id") || !e["id"].is_number_integer() || !e.contains("type") ||
+    if (!e.is_object() || !e.contains("id") || !IsInt32(e["id"]) || !e.contains("type") ||
         !e["type"].is_string())
     {
-      *error = file.string() + ": every element needs an integer \"id\" and a \"type\"";
+      *error = file.string() + ": every element needs a 32-bit whole-number \"id\" and a \"type\"";
       return false;
     }
     const auto type = ElementTypes().find(e["type"].get<std::string>());
@@ -132,8 +144,15 @@ bool ParseDescription(const std::filesystem::path& file, std::vector<Description
       *error = file.string() + ": element " + std::to_string(e["id"].get<Int32>()) + " has a minimum above its maximum";
       return false;
     }
-    if (e.contains("gui") && e["gui"].is_number_integer())
+    if (e.contains("gui"))
+    {
+      if (!IsInt32(e["gui"]))
+      {
+        *error = file.string() + ": \"gui\" of element " + std::to_string(e["id"].get<Int32>()) + " must be a control's ID";
+        return false;
+      }
       a.SetInt32(DESC_CUSTOMGUI, e["gui"].get<Int32>());
+    }
     // Layout attributes: a group's columns, a bitmap button's shown size.
     for (const auto& [key, id, dtype] : {std::tuple<const char*, Int32, Int32>{"columns", DESC_COLUMNS, DTYPE_GROUP},
                                          {"size", BITMAPBUTTON_FORCE_SIZE, CUSTOMDATATYPE_BITMAPBUTTON},
