@@ -158,6 +158,7 @@ TEST_F(BadInputTest, EachIsRefusedWithOneLineAndLeavesTheFilesAsTheyWere)
     {"scene {in}" + json, R"({"objects": [{"type": "null", "data": {"7": {"int64": 18446744073709551615}}}]})", 1,
      "does not fit 64 bits"},
     {"scene {in}" + json, R"({"render_settings": [{"name": 5}]})", 1, "render_settings[0].name: expected a string"},
+    {"render {in}" + png, R"({"time": {"current": 1e300}})", 1, "time.current: expected a frame number"},
     {"scene {in}" + json, R"({"objects": [{"type": "null", "active": "yes"}]})", 1,
      "objects[0].active: expected true or false"},
     {"scene {in}" + json, R"({"objects": [{"type": "null", "data": {"7": {"time": [1, 0]}}}]})", 1,

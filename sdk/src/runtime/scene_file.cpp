@@ -1,5 +1,6 @@
 // Scene files: documents as JSON (docs/formats.md), read into new documents and written back.
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -256,8 +257,9 @@ private:
       for (const char* key : {"min", "max", "current"})
         if (t.contains(key))
         {
-          if (!t[key].is_number())
-            Fail(std::string("time.") + key, "expected a frame number");
+          // Frames are counted in 32 bits wherever the host steps through them.
+          if (!t[key].is_number() || !(std::abs(t[key].get<double>()) <= double(std::numeric_limits<Int32>::max())))
+            Fail(std::string("time.") + key, "expected a frame number from -2147483647 to 2147483647");
           const BaseTime v(t[key].get<double>(), fps);
           const std::string k = key;
           if (k == "min")
