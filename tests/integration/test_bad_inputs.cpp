@@ -142,7 +142,8 @@ TEST_F(BadInputTest, EachIsRefusedWithOneLineAndLeavesTheFilesAsTheyWere)
 {
   const std::string png = " --size 16x16 -o {dir}/keep.png";
   const std::string json = " -o {dir}/keep.json";
-  const std::string tag = Id(PANTORTAG_PROJECTION);
+  const std::string projection = Id(PANTORTAG_PROJECTION);
+  const std::string width = "render." + Id(RDATA_XRES);
   const std::vector<BadInput> rows = {
     // Scene files: nesting, the file itself, whole numbers, forms, and values against the descriptions.
     {"scene {in}" + json, DeepChildren(5000), 1, "objects[0].children[0].children[0]"},
@@ -169,7 +170,7 @@ TEST_F(BadInputTest, EachIsRefusedWithOneLineAndLeavesTheFilesAsTheyWere)
     {"render {in}" + png, TaggedScene("", "", Value(RDATA_YRES, R"({"float": 100.5})")), 1, "takes a whole number"},
     {"render {in}" + png, TaggedScene("", "", Value(RDATA_XRES, R"({"string": "100"})")), 1, "\"Width\" takes a number"},
     {"render {in}" + png, TaggedScene(Value(PANTORTAG_PROJECTION, R"({"int": 7})")), 1,
-     "objects[0].tags[0].data." + tag + ": " + tag + " \"Projection\" takes 0 (360 Panorama), 1 (Fisheye)"},
+     "objects[0].tags[0].data." + projection + ": " + projection + " \"Projection\" takes 0 (360 Panorama), 1 (Fisheye)"},
     {"render {in}" + png, TaggedScene(Value(PANTORTAG_FISHEYE_FOV, R"({"float": 0})")), 1, "; not 0"},
     {"render {in}" + png, TaggedScene(Value(PANTORTAG_STEREO_EYE_SEPARATION, R"({"float": 1e308})")), 1,
      "\"Eye separation\" takes 0 to 100000; not 1e+308"},
@@ -180,13 +181,13 @@ TEST_F(BadInputTest, EachIsRefusedWithOneLineAndLeavesTheFilesAsTheyWere)
     {"render {in}" + png, R"({"objects": [{"type": "null", "name": "N"}], "render_view": {"camera": "N"}})", 1,
      "render_view.camera: \"N\" is not a camera"},
     // --set: values against the node's description, a usage error.
-    {"render --demo fulldome --set render.5008=2000000000" + png, "", 2,
-     "--set render.5008: 5008 \"Width\" takes 1 to 65536; not 2000000000"},
-    {"render --demo fulldome --set render.5008=0.5" + png, "", 2, "not 0.5"},
-    {"render --demo fulldome --set 'render.5008=\"100\"'" + png, "", 2, "\"Width\" takes a number"},
+    {"render --demo fulldome --set " + width + "=2000000000" + png, "", 2,
+     "--set " + width + ": " + Id(RDATA_XRES) + " \"Width\" takes 1 to 65536; not 2000000000"},
+    {"render --demo fulldome --set " + width + "=0.5" + png, "", 2, "not 0.5"},
+    {"render --demo fulldome --set '" + width + "=\"100\"'" + png, "", 2, "\"Width\" takes a number"},
     {"render --demo fulldome --set render.99999=3" + png, "", 2, "--set render.99999: no parameter 99999"},
-    {"render --demo fulldome --set tag." + tag + "=7" + png, "", 2, "\"Projection\" takes 0 (360 Panorama)"},
-    {"render --demo fulldome --set tag." + tag + "=true" + png, "", 2, "is no switch"},
+    {"render --demo fulldome --set tag." + projection + "=7" + png, "", 2, "\"Projection\" takes 0 (360 Panorama)"},
+    {"render --demo fulldome --set tag." + projection + "=true" + png, "", 2, "is no switch"},
     {"render --demo fulldome --set tag." + Id(PANTORTAG_FISHEYE_FOV) + "=-1" + png, "", 2, "; not -1"},
     {"render --demo fulldome --set tag." + Id(PANTORTAG_STEREO_EYE_SEPARATION) + "=1e308" + png, "", 2, "not 1e+308"},
     {"render --demo fulldome --set effect." + Id(PANTOR360CAM_ANAGLYPH_METHOD) + "=5" + png, "", 2, "; not 5"},
