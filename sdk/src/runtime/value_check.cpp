@@ -49,12 +49,10 @@ std::vector<ParameterRule> HostRules(Int32 nodeType)
   }
   if (nodeType == Ocamera)
   {
-    ParameterRule mode = Rule(CAMERAOBJECT_STEREO_MODE, DTYPE_LONG, "Stereo mode");
-    mode.cycle.SetString(0, String("Mono"));
-    mode.cycle.SetString(1, String("Stereoscopic"));
+    // The stereo mode's values beyond 0 (mono) and 1 (stereoscopic) are the host's other stereo kinds.
     return {Range(Rule(CAMERA_FOCUS, DTYPE_REAL, "Focal length"), 0.001, 1.0e6),
             Rule(CAMERAOBJECT_PRESET_SWITCH, DTYPE_BOOL, "Preset switch"),
-            mode,
+            Rule(CAMERAOBJECT_STEREO_MODE, DTYPE_LONG, "Stereo mode"),
             Range(Rule(CAMERAOBJECT_STEREO_EYESEPARATION, DTYPE_REAL, "Eye separation"), 0.0, 1.0e5),
             Rule(CAMERAOBJECT_STEREO_PLACEMENT, DTYPE_LONG, "Placement"),
             Range(Rule(CAMERAOBJECT_STEREO_ZERO_PARALLAX, DTYPE_REAL, "Zero parallax"), 0.0, 1.0e9)};
