@@ -27,9 +27,10 @@ namespace
 using json = nlohmann::ordered_json;
 
 // A failure with a one-line reason on standard error.
+// A failure before the view is gone: the caller unloads the plug-ins.
 int Report(const std::string& reason)
 {
-  std::fprintf(stderr, "pantorhost: %s\n", reason.c_str());
+  PrintReason(reason);
   return kExitFailure;
 }
 
@@ -245,8 +246,8 @@ bool SavePictures(BaseList2D* node, const hostrt::AttributeView& view, const std
 int Describe(BaseDocument* doc, const DescribeOptions& options, int jsonOutput)
 {
   std::string error;
-  const bool edited = RunEditScript(doc, options.edits, &error);
-  BaseList2D* node = edited ? FindNode(doc, options.node) : nullptr;
+  const EditResult edited = RunEditScript(doc, options.edits, &error);
+  BaseList2D* node = edited == EditResult::Done ? FindNode(doc, options.node) : nullptr;
   const UInt32 dirtyData = node ? node->GetDirty(DIRTYFLAGS::DATA) : 0;
   const UInt32 dirtyDescription = node ? node->GetDirty(DIRTYFLAGS::DESCRIPTION) : 0;
   hostrt::AttributeView view;
@@ -256,8 +257,11 @@ int Describe(BaseDocument* doc, const DescribeOptions& options, int jsonOutput)
   // What the plug-ins printed goes to standard error, out of the way of the view.
   for (const std::string& line : hostrt::ConsoleLines())
     std::fprintf(stderr, "%s\n", line.c_str());
-  if (!edited)
-    return Report(error);
+  if (edited != EditResult::Done)
+  {
+    PrintReason(error);
+    return EditExit(edited);
+  }
   if (!node)
     return Report(MissingNode(options.node));
   if (!built || !saved)

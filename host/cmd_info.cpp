@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "commands.h"
+#include "document_source.h"
 #include "host_console.h"
 #include "host_plugins.h"
 
@@ -40,7 +41,7 @@ int RunInfo(const PluginOptions& options)
   std::string error;
   const bool loaded = LoadPlugins(options, &error);
   if (!loaded)
-    std::fprintf(stderr, "pantorhost: %s\n", error.c_str());
+    PrintReason(error);
 
   bool allStarted = loaded;
   for (const auto& m : hostrt::LoadedModules())

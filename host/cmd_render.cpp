@@ -99,27 +99,38 @@ bool EndsWith(const std::string& s, const std::string& suffix)
     c = char(std::tolower(static_cast<unsigned char>(c)));
   return tail == suffix;
 }
-}  // namespace
 
-int RunRender(const PluginOptions& plugins, const RenderOptions& options)
+// What the render options say once checked: the image size (0 x 0: the scene's) and the frame range.
+struct RenderPlan
 {
-  // Usage first, before anything is loaded.
+  Int32 width = 0, height = 0;
+  Int32 first = 0, last = 0;
+};
+
+// Checks the options before anything is loaded; kExitOk, or a usage error reported with its reason.
+int CheckRenderOptions(const RenderOptions& options, RenderPlan* plan)
+{
   std::string why;
   if (!CheckDocumentSource("render", options.scene, options.demo, &why))
     return Stop(kExitUsage, why);
   if (!EndsWith(options.output, ".png") && !EndsWith(options.output, ".exr"))
     return Stop(kExitUsage, "the output must be a .png or .exr file: " + options.output);
-  Int32 width = 0, height = 0;
-  if (!options.size.empty() && !ParseImageSize(options.size, &width, &height))
+  if (!options.size.empty() && !ParseImageSize(options.size, &plan->width, &plan->height))
     return Stop(kExitUsage, "--size " + options.size + ": expected WxH, e.g. 1024x512");
-  Int32 first = 0, last = 0;
-  if (!options.frames.empty() && !ParseFrames(options.frames, &first, &last))
+  if (!options.frames.empty() && !ParseFrames(options.frames, &plan->first, &plan->last))
     return Stop(kExitUsage, "--frames " + options.frames + ": expected A:B with 0 <= A <= B");
   if (options.threads < 0)
     return Stop(kExitUsage, "--threads must be 0 (all cores) or more");
   if (!CheckSetOptions(options.sets, &why))
     return Stop(kExitUsage, why);
+  return kExitOk;
+}
 
+// Opens the document, applies the size and the edits, renders the frames and prints the files written.
+int RenderFrames(const PluginOptions& plugins, const RenderOptions& options, RenderPlan plan)
+{
+  Int32 width = plan.width, height = plan.height;
+  Int32 first = plan.first, last = plan.last;
   std::string error;
   BaseDocument* doc = OpenDocument(plugins, options.scene, options.demo, &error);
   if (!doc)
@@ -131,8 +142,8 @@ int RunRender(const PluginOptions& plugins, const RenderOptions& options)
     rd->SetParameter(DescID(RDATA_XRES), GeData(Float(width)), DESCFLAGS_SET::USERINTERACTION);
     rd->SetParameter(DescID(RDATA_YRES), GeData(Float(height)), DESCFLAGS_SET::USERINTERACTION);
   }
-  if (!ApplySetOptions(doc, options.sets, &error))
-    return Stop(kExitFailure, error);
+  if (const EditResult edited = ApplySetOptions(doc, options.sets, &error); edited != EditResult::Done)
+    return Stop(EditExit(edited), error);
   if (options.frames.empty())
     first = last = doc->GetTime().GetFrame(Float(doc->GetFps()));
 
@@ -166,6 +177,16 @@ int RunRender(const PluginOptions& plugins, const RenderOptions& options)
   hostrt::UnloadAll();
   return kExitOk;
 }
+}  // namespace
+
+int RunRender(const PluginOptions& plugins, const RenderOptions& options)
+{
+  RenderPlan plan;
+  const int usage = CheckRenderOptions(options, &plan);
+  if (usage != kExitOk)
+    return usage;
+  return RenderFrames(plugins, options, plan);
+}
 
 int RunDemoScenes(const PluginOptions& plugins, const std::string& folder)
 {
@@ -175,6 +196,8 @@ int RunDemoScenes(const PluginOptions& plugins, const std::string& folder)
     return Stop(kExitFailure, error);
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
+  if (ec)
+    return Stop(kExitFailure, "cannot make the folder " + folder + ": " + ec.message());
   for (const DemoPreset& preset : DemoPresets())
   {
     if (preset.command == 0)

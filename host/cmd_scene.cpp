@@ -13,26 +13,19 @@
 
 namespace pantorhost
 {
-namespace
-{
-int Fail(const std::string& reason)
-{
-  return Stop(kExitFailure, reason);
-}
-}  // namespace
 
 int RunScene(const PluginOptions& plugins, const SceneOptions& options)
 {
   hostrt::SetConsoleEcho(false);
   std::string error;
   if (!LoadPlugins(plugins, &error))
-    return Fail(error);
+    return Stop(kExitFailure, error);
   hostrt::ClearConsole();
   // The host starts with an empty active document, as at start-up.
   hostrt::ResetDocuments(true);
   BaseDocument* doc = hostrt::LoadSceneFile(options.file, &error);
   if (!doc)
-    return Fail(error);
+    return Stop(kExitFailure, error);
   InsertBaseDocument(doc);
   SetActiveDocument(doc);
 
@@ -41,24 +34,24 @@ int RunScene(const PluginOptions& plugins, const SceneOptions& options)
     // The same path as a user's new tag: allocation through the registry, then insertion.
     BaseObject* op = FindObjectByName(doc->GetFirstObject(), options.addTagTo);
     if (!op)
-      return Fail("no object named \"" + options.addTagTo + "\" in " + options.file);
+      return Stop(kExitFailure, "no object named \"" + options.addTagTo + "\" in " + options.file);
     BaseTag* tag = BaseTag::Alloc(ID_PANTORTAG);
     if (!tag)
-      return Fail("cannot make a tag of type " + std::to_string(ID_PANTORTAG) + " (is its plug-in loaded?)");
+      return Stop(kExitFailure, "cannot make a tag of type " + std::to_string(ID_PANTORTAG) + " (is its plug-in loaded?)");
     op->InsertTag(tag);
   }
   doc->ExecutePasses(nullptr, true, true, true, BUILDFLAGS::NONE);
-  const bool edited = RunEditScript(doc, options.edits, &error);
+  const EditResult edited = RunEditScript(doc, options.edits, &error);
   // What the plug-ins printed goes to standard error, out of the way of the document.
   for (const std::string& line : hostrt::ConsoleLines())
     std::fprintf(stderr, "%s\n", line.c_str());
-  if (!edited)
-    return Fail(error);
+  if (edited != EditResult::Done)
+    return Stop(EditExit(edited), error);
   PrintDocument(doc);
   std::fflush(stdout);
 
   if (!options.output.empty() && !hostrt::SaveSceneFile(doc, options.output, &error))
-    return Fail(error);
+    return Stop(kExitFailure, error);
   hostrt::UnloadAll();
   return kExitOk;
 }

@@ -145,8 +145,8 @@ int RunViewport(const PluginOptions& plugins, const ViewportOptions& options)
   BaseDocument* doc = OpenDocument(plugins, options.scene, options.demo, &error);
   if (!doc)
     return Stop(kExitFailure, error);
-  if (!ApplySetOptions(doc, options.sets, &error))
-    return Stop(kExitFailure, error);
+  if (const EditResult edited = ApplySetOptions(doc, options.sets, &error); edited != EditResult::Done)
+    return Stop(EditExit(edited), error);
   hostrt::ClearConsole();
 
   // The object pass into an editor view of its own, then the frame around the rig.

@@ -42,9 +42,14 @@ BaseDocument* OpenDocument(const PluginOptions& plugins, const std::string& scen
   return doc;
 }
 
-int Stop(int code, const std::string& reason)
+void PrintReason(const std::string& reason)
 {
   std::fprintf(stderr, "pantorhost: %s\n", reason.c_str());
+}
+
+int Stop(int code, const std::string& reason)
+{
+  PrintReason(reason);
   hostrt::UnloadAll();
   return code;
 }

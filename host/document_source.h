@@ -20,6 +20,14 @@ bool CheckDocumentSource(const std::string& command, const std::string& scene, c
 BaseDocument* OpenDocument(const PluginOptions& plugins, const std::string& scene, const std::string& demo,
                            std::string* error);
 
-// Prints "pantorhost: reason" on standard error, unloads the plug-ins and answers code.
+// Every reason the host program gives, fatal or not, is one line on standard error: "pantorhost: reason".
+void PrintReason(const std::string& reason);
+// Prints the reason, unloads the plug-ins and answers code.
 int Stop(int code, const std::string& reason);
+
+// The exit code of edits that did not end as done: a refused value is the command line's fault.
+inline int EditExit(EditResult result)
+{
+  return result == EditResult::Refused ? kExitUsage : kExitFailure;
+}
 }  // namespace pantorhost

@@ -9,9 +9,11 @@
 
 #include "c4d_description.h"
 #include "commands.h"
+#include "document_source.h"
 #include "host_documents.h"
 #include "pantor_ids.h"
 #include "host_messagebox.h"
+#include "host_value_check.h"
 #include "numbers.h"
 
 namespace pantorhost
@@ -173,20 +175,20 @@ bool ParsePress(const std::string& text, Edit* edit, std::string* why)
   return ParseTarget("--press", text, text.size(), edit, why);
 }
 
-bool ApplyEdit(BaseDocument* doc, const Edit& edit, std::string* why)
+EditResult ApplyEdit(BaseDocument* doc, const Edit& edit, std::string* why)
 {
   if (edit.kind == EditKind::Evaluate)
   {
     if (doc->ExecutePasses(nullptr, true, true, true, BUILDFLAGS::NONE))
-      return true;
+      return EditResult::Done;
     *why = "--evaluate: an expression tag failed";
-    return false;
+    return EditResult::Failed;
   }
   BaseList2D* node = FindNode(doc, edit.node);
   if (!node)
   {
     *why = Name(edit) + ": " + MissingNode(edit.node);
-    return false;
+    return EditResult::Failed;
   }
   if (edit.kind == EditKind::Press)
   {
@@ -201,25 +203,37 @@ bool ApplyEdit(BaseDocument* doc, const Edit& edit, std::string* why)
     DescriptionCommand command;
     command._descId = DescID(DescLevel(edit.id, DTYPE_BUTTON, 0));
     if (!node->Message(MSG_DESCRIPTION_COMMAND, &command))
-      std::fprintf(stderr, "pantorhost: %s: the %s declined the command\n", Name(edit).c_str(), edit.node.c_str());
-    return true;
+      PrintReason(Name(edit) + ": the " + edit.node + " declined the command");
+    return EditResult::Done;
   }
-  // Written as the attribute view writes: a whole number goes in as a Float where the node holds a
-  // Float, a text as a Filename where the node holds a Filename.
+  // Checked and typed as the attribute view writes: only what the node's description allows, a whole
+  // number as a Float for a real element, a text as a Filename for a filename element.
   GeData value = edit.value;
+  std::string refused;
+  const hostrt::ParameterRules rules(node->GetType());
+  const hostrt::ParameterRule* rule = rules.Find(edit.id);
+  const bool truth = edit.value.GetType() == DA_LONG && !edit.wholeNumber;  // true or false
+  if (!rules.Check(edit.id, &value, false, &refused) || (truth && rule && rule->dtype != DTYPE_BOOL))
+  {
+    if (refused.empty())
+      refused = std::to_string(edit.id) + " \"" + rule->name + "\" is no switch: true or false does not fit";
+    *why = Name(edit) + ": " + refused;
+    return EditResult::Refused;
+  }
+  // A node without a description: typed after what the node holds now.
   GeData current;
-  if (edit.wholeNumber && node->GetParameter(DescID(edit.id), current, DESCFLAGS_GET::NONE) &&
+  if (!rules.Described() && edit.wholeNumber && node->GetParameter(DescID(edit.id), current, DESCFLAGS_GET::NONE) &&
       current.GetType() == DA_REAL)
     value = GeData(Float(edit.value.GetInt32()));
-  if (edit.text && node->GetParameter(DescID(edit.id), current, DESCFLAGS_GET::NONE) &&
+  if (!rules.Described() && edit.text && node->GetParameter(DescID(edit.id), current, DESCFLAGS_GET::NONE) &&
       current.GetType() == DA_FILENAME)
     value = GeData(Filename(edit.value.GetString()));
   if (!node->SetParameter(DescID(edit.id), value, DESCFLAGS_SET::USERINTERACTION))
   {
     *why = Name(edit) + ": the " + edit.node + " refused the value";
-    return false;
+    return EditResult::Failed;
   }
-  return true;
+  return EditResult::Done;
 }
 
 void AddEditOptions(CLI::App* command, EditOptions* options)
@@ -270,14 +284,14 @@ bool ReadEditScript(const CLI::App& command, const EditOptions& options, EditScr
   return true;
 }
 
-bool RunEditScript(BaseDocument* doc, const EditScript& script, std::string* why)
+EditResult RunEditScript(BaseDocument* doc, const EditScript& script, std::string* why)
 {
   hostrt::ClearMessageBoxes();
   hostrt::QueueMessageBoxAnswers(script.answers);
   for (const Edit& edit : script.edits)
   {
-    if (!ApplyEdit(doc, edit, why))
-      return false;
+    if (const EditResult result = ApplyEdit(doc, edit, why); result != EditResult::Done)
+      return result;
     // A question without an answer is never taken as "no": the edit fails.
     if (hostrt::UnansweredQuestions() > 0)
     {
@@ -287,10 +301,10 @@ bool RunEditScript(BaseDocument* doc, const EditScript& script, std::string* why
           question = box.text;
       *why = Name(edit) + ": the question \"" + OneLine(question) +
              "\" found no answer (give --answer yes or --answer no)";
-      return false;
+      return EditResult::Failed;
     }
   }
-  return true;
+  return EditResult::Done;
 }
 bool CheckSetOptions(const std::vector<std::string>& sets, std::string* why)
 {
@@ -301,14 +315,16 @@ bool CheckSetOptions(const std::vector<std::string>& sets, std::string* why)
   return true;
 }
 
-bool ApplySetOptions(BaseDocument* doc, const std::vector<std::string>& sets, std::string* why)
+EditResult ApplySetOptions(BaseDocument* doc, const std::vector<std::string>& sets, std::string* why)
 {
   for (const std::string& text : sets)
   {
     Edit edit;
-    if (!ParseSet(text, &edit, why) || !ApplyEdit(doc, edit, why))
-      return false;
+    if (!ParseSet(text, &edit, why))
+      return EditResult::Refused;
+    if (const EditResult result = ApplyEdit(doc, edit, why); result != EditResult::Done)
+      return result;
   }
-  return true;
+  return EditResult::Done;
 }
 }  // namespace pantorhost

@@ -47,10 +47,20 @@ bool ParseSet(const std::string& text, Edit* edit, std::string* why);
 // Parses "NODE.ID"; false with a one-line reason.
 bool ParsePress(const std::string& text, Edit* edit, std::string* why);
 
-// Applies one edit to the document as the attribute view would: Set through the parameter interface
-// with the user-interaction flag (so that the node reacts), Press as a description command, Evaluate
-// through ExecutePasses. False with a one-line reason.
-bool ApplyEdit(BaseDocument* doc, const Edit& edit, std::string* why);
+// How an edit ended: done, refused (a value the node's description does not allow: the command line's
+// fault) or failed (the document or the node could not do it).
+enum class EditResult
+{
+  Done,
+  Refused,
+  Failed,
+};
+
+// Applies one edit to the document as the attribute view would: Set checked against the node's
+// description (type, choices, minimum and maximum; an ID it does not name is refused) and written in the
+// element's type through the parameter interface with the user-interaction flag (so that the node reacts),
+// Press as a description command, Evaluate through ExecutePasses. A one-line reason unless done.
+EditResult ApplyEdit(BaseDocument* doc, const Edit& edit, std::string* why);
 
 // The edit options of a subcommand: --set, --press, --answer and --evaluate.
 struct EditOptions
@@ -76,11 +86,11 @@ struct EditScript
 bool ReadEditScript(const CLI::App& command, const EditOptions& options, EditScript* script, std::string* why);
 
 // The --set edits alone (render, viewport): CheckSetOptions parses them (false: a usage error with a one-line
-// reason), ApplySetOptions writes them in order (false: a failure with a one-line reason).
+// reason), ApplySetOptions writes them in order (a one-line reason unless done).
 bool CheckSetOptions(const std::vector<std::string>& sets, std::string* why);
-bool ApplySetOptions(BaseDocument* doc, const std::vector<std::string>& sets, std::string* why);
+EditResult ApplySetOptions(BaseDocument* doc, const std::vector<std::string>& sets, std::string* why);
 
 // Runs a script: queues the answers, applies the edits in order, and fails when a message box question
-// found no answer. False with a one-line reason.
-bool RunEditScript(BaseDocument* doc, const EditScript& script, std::string* why);
+// found no answer. A one-line reason unless done.
+EditResult RunEditScript(BaseDocument* doc, const EditScript& script, std::string* why);
 }  // namespace pantorhost

@@ -2,21 +2,26 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <exception>
+#include <new>
 #include <string>
 
 #include "commands.h"
+#include "document_source.h"
 
 namespace
 {
 // Bad usage: one line with the reason.
 int Usage(const std::string& why)
 {
-  std::fprintf(stderr, "pantorhost: %s\n", why.c_str());
+  pantorhost::PrintReason(why);
   return pantorhost::kExitUsage;
 }
 }  // namespace
 
+// Nothing escapes as an abort: what is thrown past a subcommand ends the program with one line.
 int main(int argc, char** argv)
+try
 {
   using namespace pantorhost;
   CLI::App app{"pantorhost: headless host for Pantor360Cam plug-ins"};
@@ -25,7 +30,8 @@ int main(int argc, char** argv)
   PluginOptions plugins;
   CLI::App* info = app.add_subcommand("info", "Load plug-in folders, run start-up, print console and registrations");
   info->add_option("--plugins", plugins.folders, "Plug-in folder to load (repeatable); default: the newest built one")
-    ->check(CLI::ExistingDirectory);
+    ->check(CLI::ExistingDirectory)
+    ->allow_extra_args(false);
   info->add_option("--fail-registration", plugins.failRegistration,
                    "Make the registration with this name, description name or ID fail");
 
@@ -33,7 +39,8 @@ int main(int argc, char** argv)
   CLI::App* sceneCmd = app.add_subcommand("scene", "Load a scene, evaluate it, print the document, optionally save it");
   sceneCmd->add_option("file", scene.file, "Scene file (JSON)")->required();
   sceneCmd->add_option("--plugins", plugins.folders, "Plug-in folder to load (repeatable); default: the newest built one")
-    ->check(CLI::ExistingDirectory);
+    ->check(CLI::ExistingDirectory)
+    ->allow_extra_args(false);
   sceneCmd->add_option("--add-tag", scene.addTagTo, "Put a new camera tag on the object with this name");
   sceneCmd->add_option("-o,--output", scene.output, "Save the evaluated document to this scene file");
   EditOptions sceneEdits;
@@ -46,7 +53,8 @@ int main(int argc, char** argv)
   renderCmd->add_option("--demo", render.demo,
                         "Render a built-in demo: fulldome, fisheye, littleplanet, panorama, cylindrical, cubemap, world");
   renderCmd->add_option("--plugins", plugins.folders, "Plug-in folder to load (repeatable); default: the newest built one")
-    ->check(CLI::ExistingDirectory);
+    ->check(CLI::ExistingDirectory)
+    ->allow_extra_args(false);
   renderCmd->add_option("--size", render.size, "Image size WxH (the active render settings' 5008 and 5009)");
   renderCmd->add_option("--frames", render.frames, "Frame range A:B (default: the current frame)");
   renderCmd->add_flag("--editor", render.editor, "Render as into the viewport instead of the picture viewer");
@@ -63,7 +71,8 @@ int main(int argc, char** argv)
   viewportCmd->add_option("--demo", viewport.demo,
                           "Draw a built-in demo: fulldome, fisheye, littleplanet, panorama, cylindrical, cubemap, world");
   viewportCmd->add_option("--plugins", plugins.folders, "Plug-in folder to load (repeatable); default: the newest built one")
-    ->check(CLI::ExistingDirectory);
+    ->check(CLI::ExistingDirectory)
+    ->allow_extra_args(false);
   viewportCmd->add_option("--view", viewport.view,
                           "perspective (default: from behind, right and above), top, front or right (parallel)");
   viewportCmd->add_option("--size", viewport.size, "Picture size WxH (default 1024x768)");
@@ -82,7 +91,8 @@ int main(int argc, char** argv)
                           "cubemap, world");
   describeCmd->add_option("--plugins", plugins.folders,
                           "Plug-in folder to load (repeatable); default: the newest built one")
-    ->check(CLI::ExistingDirectory);
+    ->check(CLI::ExistingDirectory)
+    ->allow_extra_args(false);
   describeCmd->add_flag("--json", describe.json, "Print the view as JSON");
   describeCmd->add_option("--bitmaps", describe.bitmaps,
                           "Save the bitmap-button pictures, the pictures of groups of buttons and the icon as PNG "
@@ -99,7 +109,8 @@ int main(int argc, char** argv)
     ->expected(1, 2);
   commandCmd->add_flag("--new", command.newDocument, "Run the command on a new empty document");
   commandCmd->add_option("--plugins", plugins.folders, "Plug-in folder to load (repeatable); default: the newest built one")
-    ->check(CLI::ExistingDirectory);
+    ->check(CLI::ExistingDirectory)
+    ->allow_extra_args(false);
   commandCmd->add_option("--select", command.select, "Select the object with this name first");
   commandCmd->add_option("--sub", command.sub, "Choose this entry of the command's submenu")->check(CLI::PositiveNumber);
   commandCmd->add_flag("--undo", command.undo, "Undo the last step afterwards and print the document again");
@@ -110,7 +121,8 @@ int main(int argc, char** argv)
     app.add_subcommand("demo-scenes", "Write the demo presets as scene files into a folder");
   demoScenesCmd->add_option("folder", demoFolder, "Folder for the scene files")->required();
   demoScenesCmd->add_option("--plugins", plugins.folders, "Plug-in folder to load (repeatable); default: the newest built one")
-    ->check(CLI::ExistingDirectory);
+    ->check(CLI::ExistingDirectory)
+    ->allow_extra_args(false);
 
   PadOptions pad;
   CLI::App* padCmd = app.add_subcommand(
@@ -118,7 +130,8 @@ int main(int argc, char** argv)
   padCmd->add_option("scene", pad.scene, "Scene file (JSON)");
   padCmd->add_option("--demo", pad.demo, "Use a built-in demo: fulldome, fisheye, littleplanet, panorama, ...");
   padCmd->add_option("--plugins", plugins.folders, "Plug-in folder to load (repeatable); default: the newest built one")
-    ->check(CLI::ExistingDirectory);
+    ->check(CLI::ExistingDirectory)
+    ->allow_extra_args(false);
   padCmd->add_option("--click", pad.click, "Click at X,Y (pad pixels)");
   padCmd->add_option("--drag", pad.drag, "Drag along X1,Y1:X2,Y2:... (pad pixels)");
   padCmd->add_flag("--double-click", pad.doubleClick, "Double-click on the pad");
@@ -165,10 +178,7 @@ int main(int argc, char** argv)
   if (commandCmd->parsed())
   {
     if (commandArgs.size() != (command.newDocument ? 1u : 2u))
-    {
-      std::fprintf(stderr, "pantorhost: command needs SCENE NAME_OR_ID, or --new NAME_OR_ID\n");
-      return kExitUsage;
-    }
+      return Usage("command needs SCENE NAME_OR_ID, or --new NAME_OR_ID");
     command.command = commandArgs.back();
     if (!command.newDocument)
       command.scene = commandArgs.front();
@@ -177,4 +187,14 @@ int main(int argc, char** argv)
   if (demoScenesCmd->parsed())
     return RunDemoScenes(plugins, demoFolder);
   return kExitUsage;
+}
+catch (const std::bad_alloc&)
+{
+  pantorhost::PrintReason("out of memory (std::bad_alloc)");
+  return pantorhost::kExitFailure;
+}
+catch (const std::exception& e)
+{
+  pantorhost::PrintReason(e.what());
+  return pantorhost::kExitFailure;
 }

@@ -35,6 +35,15 @@ bool LoadPlugins(const PluginOptions& options, std::string* error)
     return false;
   }
   const auto loaded = hostrt::LoadPluginFolders(folders, error);
-  return loaded.size() == folders.size();
+  if (loaded.size() != folders.size())
+    return false;
+  // A module that did not start leaves the host without its node types: what follows would fail less clearly.
+  for (const hostrt::LoadedModule* m : loaded)
+    if (!m->started)
+    {
+      *error = m->file + (m->resourceOk ? ": the plug-in's start failed" : ": the plug-in's string resource failed");
+      return false;
+    }
+  return true;
 }
 }  // namespace pantorhost

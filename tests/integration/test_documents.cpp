@@ -580,7 +580,13 @@ TEST_F(DocumentTest, DescriptionsComeFromTheRegisteredResource)
   for (const char* bad : {"{", R"({"elements": [{"id": 1, "type": "wobble"}]})",
                           R"({"elements": [{"id": 1, "type": "real", "default": "x"}]})", R"([1, 2])",
                           R"({"elements": [{"id": 1, "type": "real", "columns": 2}]})",
-                          R"({"elements": [{"id": 1, "type": "bitmapbutton", "size": 0}]})"})
+                          R"({"elements": [{"id": 1, "type": "bitmapbutton", "size": 0}]})",
+                          R"({"elements": [{"id": 1, "type": "real", "min": "0"}]})",
+                          R"({"elements": [{"id": 1, "type": "real", "min": 2, "max": 1}]})",
+                          R"({"elements": [{"id": 1, "type": "long", "cycle": {"one": "One"}}]})",
+                          R"({"elements": [{"id": 1, "type": "long", "cycle": {}}]})",
+                          R"({"elements": [{"id": 4294967297, "type": "real"}]})",
+                          R"({"elements": [{"id": 1, "type": "long", "default": 4294967297}]})"})
   {
     SCOPED_TRACE(bad);
     write(bad);

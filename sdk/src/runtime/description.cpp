@@ -1,6 +1,7 @@
 // Descriptions: read from a plug-in's res/description/<name>.json (docs/formats.md).
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <tuple>
 
@@ -32,6 +33,17 @@ const std::map<std::string, Int32>& ElementTypes()
   return types;
 }
 
+// A whole number that an Int32 holds: larger ones are refused, never cut.
+bool IsInt32(const json& v)
+{
+  if (!v.is_number_integer())
+    return false;
+  if (v.is_number_unsigned())
+    return v.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<Int32>::max());
+  return v.get<std::int64_t>() >= std::numeric_limits<Int32>::min() &&
+         v.get<std::int64_t>() <= std::numeric_limits<Int32>::max();
+}
+
 // The value of a default, typed after its element; nil when the JSON does not fit the type.
 GeData DefaultValue(Int32 dtype, const json& v)
 {
@@ -42,7 +54,7 @@ GeData DefaultValue(Int32 dtype, const json& v)
       if (v.is_boolean()) return GeData(Bool(v.get<bool>()));
       break;
     case DTYPE_LONG:
-      if (v.is_number_integer()) return GeData(Int32(v.get<int>()));
+      if (IsInt32(v)) return GeData(v.get<Int32>());
       break;
     case DTYPE_REAL:
       if (v.is_number()) return GeData(Float(v.get<double>()));
@@ -83,10 +95,10 @@ bool ParseDescription(const std::filesystem::path& file, std::vector<Description
   }
   for (const json& e : doc["elements"])
   {
-    if (!e.is_object() || !e.contains("id") || !e["id"].is_number_integer() || !e.contains("type") ||
+    if (!e.is_object() || !e.contains("id") || !IsInt32(e["id"]) || !e.contains("type") ||
         !e["type"].is_string())
     {
-      *error = file.string() + ": every element needs an integer \"id\" and a \"type\"";
+      *error = file.string() + ": every element needs a 32-bit whole-number \"id\" and a \"type\"";
       return false;
     }
     const auto type = ElementTypes().find(e["type"].get<std::string>());
@@ -114,11 +126,33 @@ bool ParseDescription(const std::filesystem::path& file, std::vector<Description
       }
       a.SetData(DESC_DEFAULT, def);
     }
+    // Limits and steps: numbers, the minimum not above the maximum; the values that enter are checked
+    // against them, so a limit that cannot be read fails the load rather than letting everything through.
     for (const auto& [key, id] : {std::pair<const char*, Int32>{"min", DESC_MIN}, {"max", DESC_MAX}, {"step", DESC_STEP}})
-      if (e.contains(key) && e[key].is_number())
-        a.SetFloat(id, e[key].get<double>());
-    if (e.contains("gui") && e["gui"].is_number_integer())
+    {
+      if (!e.contains(key))
+        continue;
+      if (!e[key].is_number())
+      {
+        *error = file.string() + ": \"" + key + "\" of element " + std::to_string(e["id"].get<Int32>()) + " must be a number";
+        return false;
+      }
+      a.SetFloat(id, e[key].get<double>());
+    }
+    if (e.contains("min") && e.contains("max") && e["min"].get<double>() > e["max"].get<double>())
+    {
+      *error = file.string() + ": element " + std::to_string(e["id"].get<Int32>()) + " has a minimum above its maximum";
+      return false;
+    }
+    if (e.contains("gui"))
+    {
+      if (!IsInt32(e["gui"]))
+      {
+        *error = file.string() + ": \"gui\" of element " + std::to_string(e["id"].get<Int32>()) + " must be a control's ID";
+        return false;
+      }
       a.SetInt32(DESC_CUSTOMGUI, e["gui"].get<Int32>());
+    }
     // Layout attributes: a group's columns, a bitmap button's shown size.
     for (const auto& [key, id, dtype] : {std::tuple<const char*, Int32, Int32>{"columns", DESC_COLUMNS, DTYPE_GROUP},
                                          {"size", BITMAPBUTTON_FORCE_SIZE, CUSTOMDATATYPE_BITMAPBUTTON},
@@ -134,12 +168,38 @@ bool ParseDescription(const std::filesystem::path& file, std::vector<Description
       }
       a.SetInt32(id, e[key].get<Int32>());
     }
-    if (e.contains("cycle") && e["cycle"].is_object())
+    if (e.contains("cycle"))
     {
+      // The choices: whole-number keys to their labels.
       BaseContainer cycle;
-      for (const auto& [value, label] : e["cycle"].items())
-        if (label.is_string())
-          cycle.SetString(std::atoi(value.c_str()), String(label.get<std::string>()));
+      static const json kNoChoices = json::object();
+      const json& choices = e["cycle"].is_object() ? e["cycle"] : kNoChoices;
+      for (const auto& [value, label] : choices.items())
+      {
+        size_t used = 0;
+        int choice = 0;
+        try
+        {
+          choice = std::stoi(value, &used);
+        }
+        catch (const std::exception&)
+        {
+          used = 0;
+        }
+        if (used == 0 || used != value.size() || !label.is_string())
+        {
+          *error = file.string() + ": the choice \"" + value + "\" of element " + std::to_string(e["id"].get<Int32>()) +
+                   " needs a whole-number key and a text";
+          return false;
+        }
+        cycle.SetString(choice, String(label.get<std::string>()));
+      }
+      if (!e["cycle"].is_object() || cycle.GetEntryCount() == 0)
+      {
+        *error = file.string() + ": the \"cycle\" of element " + std::to_string(e["id"].get<Int32>()) +
+                 " must list its choices";
+        return false;
+      }
       a.SetContainer(DESC_CYCLE, cycle);
     }
     out->push_back(std::move(el));

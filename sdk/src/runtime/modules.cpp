@@ -1,8 +1,11 @@
 // Loading plug-in folders the way the host does: dlopen, then c4d_main with start, messages and end.
 #include <dlfcn.h>
+#include <elf.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <cstring>
+#include <fstream>
 
 #include "../module/module_bridge.h"
 #include "host_plugins.h"
@@ -45,6 +48,52 @@ fs::path FindModuleFile(const fs::path& folder)
   return found;
 }
 
+// Checks that file is a whole ELF shared object of this host's class before the dynamic loader maps it: a
+// truncated module would be mapped and then fault (SIGBUS) when a page beyond its end is touched. False
+// with the reason.
+bool CheckModuleFile(const fs::path& file, std::string* why)
+{
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(file, ec);
+  if (ec)
+  {
+    *why = ec.message();
+    return false;
+  }
+  std::ifstream in(file, std::ios::binary);
+  Elf64_Ehdr header{};
+  if (size < sizeof(header) || !in.read(reinterpret_cast<char*>(&header), sizeof(header)))
+  {
+    *why = "too short for an ELF header (" + std::to_string(size) + " bytes)";
+    return false;
+  }
+  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64 ||
+      header.e_type != ET_DYN)
+  {
+    *why = "not a 64-bit ELF shared object";
+    return false;
+  }
+  // The header tables and every loaded segment must lie within the file.
+  auto within = [size](std::uint64_t offset, std::uint64_t count, std::uint64_t entry) {
+    return offset <= size && count <= (size - offset) / std::max<std::uint64_t>(entry, 1);
+  };
+  bool whole = header.e_phentsize == sizeof(Elf64_Phdr) && within(header.e_phoff, header.e_phnum, header.e_phentsize) &&
+               (header.e_shnum == 0 || within(header.e_shoff, header.e_shnum, header.e_shentsize));
+  for (std::uint16_t i = 0; whole && i < header.e_phnum; ++i)
+  {
+    Elf64_Phdr segment{};
+    in.seekg(std::streamoff(header.e_phoff + std::uint64_t(i) * header.e_phentsize));
+    whole = bool(in.read(reinterpret_cast<char*>(&segment), sizeof(segment))) &&
+            (segment.p_type != PT_LOAD || within(segment.p_offset, segment.p_filesz, 1));
+  }
+  if (!whole)
+  {
+    *why = "truncated ELF file (" + std::to_string(size) + " bytes)";
+    return false;
+  }
+  return true;
+}
+
 // Opens the module and resolves its entry; the module is not started yet.
 LoadedModule* Open(const std::string& folderText, std::string* error)
 {
@@ -62,6 +111,12 @@ LoadedModule* Open(const std::string& folderText, std::string* error)
   {
     if (error)
       *error = "no plug-in module in " + folder.string();
+    return nullptr;
+  }
+  if (std::string why; !CheckModuleFile(file, &why))
+  {
+    if (error)
+      *error = "cannot load " + fs::absolute(file).lexically_normal().string() + ": " + why;
     return nullptr;
   }
   auto module = std::make_unique<LoadedModule>();
@@ -92,10 +147,11 @@ LoadedModule* Open(const std::string& folderText, std::string* error)
   return g_modules.back().get();
 }
 
+// A module whose resource failed is not started: its registrations would have no names.
 void Start(LoadedModule& m)
 {
   m.resourceOk = SendPluginMessage(m, C4DPL_INIT_SYS, nullptr);
-  m.started = CallMain(m, C4DMAIN_START) != 0;
+  m.started = m.resourceOk && CallMain(m, C4DMAIN_START) != 0;
 }
 }  // namespace
 

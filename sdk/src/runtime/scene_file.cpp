@@ -1,8 +1,13 @@
 // Scene files: documents as JSON (docs/formats.md), read into new documents and written back.
+#include <cerrno>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
+#include <memory>
 
 #include <nlohmann/json.hpp>
 
@@ -11,6 +16,7 @@
 #include "host_access.h"
 #include "host_documents.h"
 #include "host_files.h"
+#include "host_value_check.h"
 #include "runtime_state.h"
 #include "host_draw.h"
 #include "node_access.h"
@@ -28,6 +34,122 @@ struct SceneError
 [[noreturn]] void Fail(const std::string& where, const std::string& what)
 {
   throw SceneError{where + ": " + what};
+}
+
+// How deep lists and objects may nest in a scene file: far more than a scene needs, few enough that
+// reading, evaluating and printing the tree stay within the stack.
+constexpr size_t kMaxNesting = 256;
+
+// Builds the JSON document like the library's own parser and stops at the first element nested deeper
+// than kMaxNesting, keeping where it is (the place in the style of the reader's errors).
+class NestingLimitedParser : public nlohmann::json_sax<json>
+{
+public:
+  explicit NestingLimitedParser(json& root) : _dom(root, false) {}
+
+  bool null() override { return Value() && _dom.null(); }
+  bool boolean(bool v) override { return Value() && _dom.boolean(v); }
+  bool number_integer(number_integer_t v) override { return Value() && _dom.number_integer(v); }
+  bool number_unsigned(number_unsigned_t v) override { return Value() && _dom.number_unsigned(v); }
+  bool number_float(number_float_t v, const string_t& s) override { return Value() && _dom.number_float(v, s); }
+  bool string(string_t& v) override { return Value() && _dom.string(v); }
+  bool binary(binary_t& v) override { return Value() && _dom.binary(v); }
+  bool start_object(std::size_t n) override { return Open(false) && _dom.start_object(n); }
+  bool key(string_t& k) override
+  {
+    _frames.back().key = k;
+    return _dom.key(k);
+  }
+  bool end_object() override { return Close() && _dom.end_object(); }
+  bool start_array(std::size_t n) override { return Open(true) && _dom.start_array(n); }
+  bool end_array() override { return Close() && _dom.end_array(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override
+  {
+    _error = e.what();
+    return false;
+  }
+
+  // The parser's own words when the text is not JSON; empty otherwise.
+  const std::string& Error() const { return _error; }
+  // Where the nesting went too deep; empty when it did not.
+  const std::string& TooDeep() const { return _tooDeep; }
+
+private:
+  struct Frame
+  {
+    bool array = false;
+    size_t index = 0;  // arrays: the elements completed so far
+    std::string key;   // objects: the current key
+  };
+
+  // A value completed inside the innermost list.
+  bool Value()
+  {
+    if (!_frames.empty() && _frames.back().array)
+      ++_frames.back().index;
+    return true;
+  }
+
+  bool Open(bool array)
+  {
+    if (_frames.size() >= kMaxNesting)
+    {
+      _tooDeep = Path();
+      return false;
+    }
+    _frames.push_back(Frame{array, 0, {}});
+    return true;
+  }
+
+  bool Close()
+  {
+    _frames.pop_back();
+    return Value();
+  }
+
+  std::string Path() const
+  {
+    std::string path;
+    for (const Frame& f : _frames)
+      path += f.array ? "[" + std::to_string(f.index) + "]" : (path.empty() ? f.key : "." + f.key);
+    return path;
+  }
+
+  nlohmann::detail::json_sax_dom_parser<json> _dom;
+  std::vector<Frame> _frames;
+  std::string _error, _tooDeep;
+};
+
+// Typed reads that name the place of a value of the wrong form.
+std::string ReadText(const json& j, const std::string& where)
+{
+  if (!j.is_string())
+    Fail(where, "expected a string");
+  return j.get<std::string>();
+}
+
+bool ReadSwitch(const json& object, const char* key, bool fallback, const std::string& where)
+{
+  if (!object.contains(key))
+    return fallback;
+  if (!object[key].is_boolean())
+    Fail(where + "." + key, "expected true or false");
+  return object[key].get<bool>();
+}
+
+// A whole number within the range of T; one outside it is refused, never cut.
+template <typename T>
+T ReadWhole(const json& j, const std::string& where)
+{
+  if (!j.is_number_integer())
+    Fail(where, "expected a whole number");
+  const bool fits = j.is_number_unsigned()
+                      ? j.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<T>::max())
+                      : j.get<std::int64_t>() >= std::int64_t(std::numeric_limits<T>::min()) &&
+                          j.get<std::int64_t>() <= std::int64_t(std::numeric_limits<T>::max());
+  if (!fits)
+    Fail(where, j.dump() + " does not fit " + std::to_string(sizeof(T) * 8) + " bits");
+  return T(j.is_number_unsigned() ? T(j.get<std::uint64_t>()) : T(j.get<std::int64_t>()));
 }
 
 const std::vector<std::pair<std::string, Int32>>& HostTypes()
@@ -53,7 +175,7 @@ constexpr const char* kShaderLinkPrefix = "shader:";
 Int32 TypeOf(const json& j, const std::string& where, hostrt::PluginKind kind)
 {
   if (j.is_number_integer())
-    return j.get<Int32>();
+    return ReadWhole<Int32>(j, where);
   if (!j.is_string())
     Fail(where, "\"type\" must be a name or a number");
   const std::string name = j.get<std::string>();
@@ -121,9 +243,10 @@ private:
     }
     if (root.contains("fps"))
     {
-      if (!root["fps"].is_number_integer() || root["fps"].get<int>() <= 0)
+      const Int32 fps = ReadWhole<Int32>(root["fps"], "fps");
+      if (fps <= 0)
         Fail("fps", "expected a positive whole number");
-      _doc->SetFps(root["fps"].get<Int32>());
+      _doc->SetFps(fps);
     }
     if (root.contains("time"))
     {
@@ -134,8 +257,9 @@ private:
       for (const char* key : {"min", "max", "current"})
         if (t.contains(key))
         {
-          if (!t[key].is_number())
-            Fail(std::string("time.") + key, "expected a frame number");
+          // Frames are counted in 32 bits wherever the host steps through them.
+          if (!t[key].is_number() || !(std::abs(t[key].get<double>()) <= double(std::numeric_limits<Int32>::max())))
+            Fail(std::string("time.") + key, "expected a frame number from -2147483647 to 2147483647");
           const BaseTime v(t[key].get<double>(), fps);
           const std::string k = key;
           if (k == "min")
@@ -188,6 +312,8 @@ private:
         BaseObject* camera = FindObject(value.get<std::string>());
         if (!camera)
           Fail("render_view.camera", "no object \"" + value.get<std::string>() + "\"");
+        if (camera->GetType() != Ocamera)
+          Fail("render_view.camera", "\"" + value.get<std::string>() + "\" is not a camera");
         view->SetSceneCamera(camera);
       }
       else if (key == "parameters")
@@ -195,10 +321,8 @@ private:
         if (!value.is_object())
           Fail("render_view.parameters", "expected {\"<id>\": whole number}");
         for (const auto& [id, v] : value.items())
-          if (!v.is_number_integer())
-            Fail("render_view.parameters." + id, "expected a whole number");
-          else
-            hostrt::SetViewParameter(*view, ParseId(id, "render_view.parameters." + id), v.get<Int32>());
+          hostrt::SetViewParameter(*view, ParseId(id, "render_view.parameters." + id),
+                                   ReadWhole<Int32>(v, "render_view.parameters." + id));
       }
       else
         Fail("render_view." + key, "unknown entry");
@@ -242,9 +366,9 @@ private:
       _doc->InsertRenderData(rd, nullptr, pred);
       pred = rd;
       if (j.contains("name"))
-        rd->SetName(String(j["name"].get<std::string>()));
+        rd->SetName(String(ReadText(j["name"], where + ".name")));
       // The first one is active unless another says so.
-      if (!active || j.value("active", false))
+      if (!active || ReadSwitch(j, "active", false, where))
         active = rd;
       if (j.contains("data"))
         ReadContainer(j["data"], *rd->GetDataInstance(), rd, {}, where + ".data");
@@ -264,8 +388,8 @@ private:
             Fail(ew, "cannot make a render effect of type " + std::to_string(type) + " (is its plug-in loaded?)");
           rd->InsertVideoPostLast(vp);
           if (e.contains("name"))
-            vp->SetName(String(e["name"].get<std::string>()));
-          if (!e.value("enabled", true))
+            vp->SetName(String(ReadText(e["name"], ew + ".name")));
+          if (!ReadSwitch(e, "enabled", true, ew))
             vp->SetBit(BIT_VPDISABLED);
           if (e.contains("data"))
             ReadContainer(e["data"], *vp->GetDataInstance(), vp, {}, ew + ".data");
@@ -310,9 +434,11 @@ private:
       {
         if (type != Ocamera || !j["focus"].is_number())
           Fail(where + ".focus", "a focal length (number) belongs to a camera");
-        static_cast<CameraObject*>(op)->SetFocus(j["focus"].get<double>());
+        GeData focus(Float(j["focus"].get<double>()));
+        CheckValue(op, CAMERA_FOCUS, &focus, where + ".focus");
+        static_cast<CameraObject*>(op)->SetFocus(focus.GetFloat());
       }
-      if (j.value("active", false))
+      if (ReadSwitch(j, "active", false, where))
         _activeObject = op;
       if (j.contains("tags"))
         ReadTags(j["tags"], op, where + ".tags");
@@ -353,12 +479,12 @@ private:
       op->InsertTag(tag, pred);
       pred = tag;
       if (j.contains("name"))
-        tag->SetName(String(j["name"].get<std::string>()));
+        tag->SetName(String(ReadText(j["name"], tw + ".name")));
       if (j.contains("shaders"))
         ReadShaders(j["shaders"], tag, tw + ".shaders");
       if (j.contains("data"))
         ReadContainer(j["data"], *tag->GetDataInstance(), tag, {}, tw + ".data");
-      if (j.value("active", false))
+      if (ReadSwitch(j, "active", false, tw))
         _activeTag = tag;
     }
   }
@@ -376,7 +502,7 @@ private:
         Fail(sw, "expected an object with a \"type\"");
       Int32 type = 0;
       if (j["type"].is_number_integer())
-        type = j["type"].get<Int32>();
+        type = ReadWhole<Int32>(j["type"], sw + ".type");
       else if (j["type"].is_string())
         for (const auto& [name, id] : ShaderTypes())
           if (name == j["type"].get<std::string>())
@@ -415,8 +541,26 @@ private:
       const json& v = value.begin().value();
       std::vector<Int32> sub = path;
       sub.push_back(id);
-      bc.SetData(id, ReadValue(type, v, holder, sub, vw));
+      GeData read = ReadValue(type, v, holder, sub, vw);
+      // A node's own parameters are checked as the attribute view constrains them; what a node stores
+      // beyond its description is kept as it is.
+      if (path.empty())
+        CheckValue(holder, id, &read, vw);
+      bc.SetData(id, read);
     }
+  }
+
+  // Checks a value for a parameter of node against its type's rules; fails at where with the reason.
+  void CheckValue(const BaseList2D* node, Int32 id, GeData* value, const std::string& where)
+  {
+    if (!node)
+      return;
+    std::unique_ptr<hostrt::ParameterRules>& rules = _rules[node->GetType()];
+    if (!rules)
+      rules = std::make_unique<hostrt::ParameterRules>(node->GetType());
+    std::string why;
+    if (!rules->Check(id, value, true, &why))
+      Fail(where, why);
   }
 
   GeData ReadValue(const std::string& type, const json& v, BaseList2D* holder, const std::vector<Int32>& path,
@@ -425,9 +569,9 @@ private:
     if (type == "bool" && v.is_boolean())
       return GeData(Bool(v.get<bool>()));
     if (type == "int" && v.is_number_integer())
-      return GeData(v.get<Int32>());
+      return GeData(ReadWhole<Int32>(v, where));
     if (type == "int64" && v.is_number_integer())
-      return GeData(v.get<Int64>());
+      return GeData(ReadWhole<Int64>(v, where));
     if (type == "float" && v.is_number())
       return GeData(Float(v.get<double>()));
     if (type == "vector")
@@ -444,7 +588,11 @@ private:
     if (type == "filename" && v.is_string())
       return GeData(Filename(v.get<std::string>().c_str()));
     if (type == "time" && v.is_array() && v.size() == 2 && v[0].is_number() && v[1].is_number())
+    {
+      if (!(v[1].get<double>() > 0.0))
+        Fail(where, "a time's denominator must be positive");
       return GeData(BaseTime(v[0].get<double>(), v[1].get<double>()));
+    }
     if (type == "link" && (v.is_null() || v.is_string()))
     {
       GeData link;
@@ -462,9 +610,11 @@ private:
     if (type == "priority" && v.is_object())
     {
       PriorityData p;
-      p.SetPriorityValue(PRIORITYVALUE_MODE, GeData(v.value("mode", Int32(CYCLE_EXPRESSION))));
-      p.SetPriorityValue(PRIORITYVALUE_PRIORITY, GeData(v.value("priority", Int32(0))));
-      p.SetPriorityValue(PRIORITYVALUE_CAMERADEPENDENT, GeData(Bool(v.value("camera_dependent", false))));
+      const Int32 mode = v.contains("mode") ? ReadWhole<Int32>(v["mode"], where + ".mode") : Int32(CYCLE_EXPRESSION);
+      const Int32 priority = v.contains("priority") ? ReadWhole<Int32>(v["priority"], where + ".priority") : 0;
+      p.SetPriorityValue(PRIORITYVALUE_MODE, GeData(mode));
+      p.SetPriorityValue(PRIORITYVALUE_PRIORITY, GeData(priority));
+      p.SetPriorityValue(PRIORITYVALUE_CAMERADEPENDENT, GeData(Bool(ReadSwitch(v, "camera_dependent", false, where))));
       return GeData(CUSTOMGUI_PRIORITY_DATA, p);
     }
     Fail(where, "\"" + type + "\" value of the wrong form or unknown value type");
@@ -549,6 +699,7 @@ public:
 private:
   BaseDocument* _doc = nullptr;
   std::vector<PendingLink> _links;
+  std::map<Int32, std::unique_ptr<hostrt::ParameterRules>> _rules;  // by node type, loaded once
 };
 
 // ---- Writing
@@ -680,22 +831,35 @@ std::string HostTypeName(Int32 type)
 
 BaseDocument* LoadSceneFile(const std::string& path, std::string* error)
 {
-  // A folder opens as a stream on some systems but cannot be read: it is no scene file either.
+  // A folder opens as a stream but cannot be read: it is no scene file either.
   std::error_code ec;
   std::ifstream in;
+  int openError = EISDIR;
   if (!std::filesystem::is_directory(path, ec))
+  {
+    errno = 0;
     in.open(path);
-  if (!in)
+    openError = errno;
+  }
+  if (!in.is_open())
   {
     if (error)
-      *error = "cannot read scene file " + path;
+      *error = "cannot read scene file " + path + (openError ? std::string(": ") + std::strerror(openError) : "");
     return nullptr;
   }
-  const json root = json::parse(in, nullptr, false);
-  if (root.is_discarded())
+  json root;
+  NestingLimitedParser parser(root);
+  json::sax_parse(in, &parser);
+  if (!parser.TooDeep().empty())
   {
     if (error)
-      *error = path + ": not valid JSON";
+      *error = path + ": " + parser.TooDeep() + ": nested deeper than " + std::to_string(kMaxNesting) + " levels";
+    return nullptr;
+  }
+  if (!parser.Error().empty())
+  {
+    if (error)
+      *error = path + ": not valid JSON: " + parser.Error();
     return nullptr;
   }
   try

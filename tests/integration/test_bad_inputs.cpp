@@ -1,0 +1,235 @@
+// Bad input through pantorhost: every row gives one line with the reason and the exit code, and leaves the
+// files it would have written as they were (no output, no temporary, the old file intact).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "c4d_baseobject.h"
+#include "c4d_renderdata.h"
+#include "pantor_ids.h"
+#include "pantorhost_run.h"
+#include "tpantortag.h"
+#include "vppantor360cam.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+std::string Id(long long id)
+{
+  return std::to_string(id);
+}
+
+// A scene with one camera that carries the tag and render settings with the render effect; extra values go
+// into the tag's, the effect's and the render settings' data.
+std::string TaggedScene(const std::string& tagData, const std::string& effectData = "",
+                        const std::string& renderData = "")
+{
+  return R"({"render_settings": [{"name": "R", "data": {)" + renderData + R"(}, "effects": [{"type": )" +
+         Id(ID_PANTOR360CAM) + R"(, "data": {)" + effectData + R"(}}]}],
+            "objects": [{"type": "camera", "name": "Cam", "tags": [{"type": )" + Id(ID_PANTORTAG) +
+         R"(, "data": {)" + tagData + R"(}}]}]})";
+}
+
+// "<id>": typed, built up in steps (GCC 12 warns about a false overlap in "..." + std::string).
+std::string Value(long long id, const std::string& typed)
+{
+  std::string entry(1, '"');
+  entry += Id(id);
+  entry += "\": ";
+  entry += typed;
+  return entry;
+}
+
+// Objects nested depth levels deep through "children", or containers through "container".
+std::string DeepChildren(int depth)
+{
+  std::string s = R"({"objects": [)";
+  for (int i = 0; i < depth; ++i)
+    s += R"({"type": "null", "children": [)";
+  s += R"({"type": "null"})";
+  for (int i = 0; i < depth; ++i)
+    s += "]}";
+  return s + "]}";
+}
+
+std::string DeepContainers(int depth)
+{
+  std::string s = R"({"objects": [{"type": "null", "data": {"1": )";
+  for (int i = 0; i < depth; ++i)
+    s += R"({"container": {"1": )";
+  s += R"({"int": 1})";
+  for (int i = 0; i < depth; ++i)
+    s += "}}";
+  return s + "}}]}";
+}
+
+struct BadInput
+{
+  std::string args;    // "{in}": the row's scene file, "{dir}": the test's folder
+  std::string scene;   // what the row's scene file holds; empty: no file
+  int status;          // exit code
+  std::string reason;  // part of the one line on standard error
+};
+
+class BadInputTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    dir = fs::temp_directory_path() / ("pantor-bad-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "folder.json");
+    fs::create_directories(dir / "demos" / "Fulldome.json");
+    Write("keep.png", "an earlier picture");
+    Write("keep.json", "an earlier scene");
+    // A module cut short, a file that is no module at all, and a whole module without its resources.
+    const fs::path module = fs::path(PANTOR_PLUGINS_DIR) / "pantor360camr23" / "pantor360camr23.so";
+    std::ifstream in(module, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fs::create_directories(dir / "cut" / "pantor360camr23");
+    Write("cut/pantor360camr23/pantor360camr23.so", bytes.substr(0, bytes.size() / 2));
+    fs::create_directories(dir / "text" / "pantor360camr23");
+    Write("text/pantor360camr23/pantor360camr23.so", std::string(4096, '#'));
+    fs::create_directories(dir / "nores" / "pantor360camr23");
+    fs::create_symlink(module, dir / "nores" / "pantor360camr23" / "pantor360camr23.so");
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  void Write(const std::string& name, const std::string& content) const
+  {
+    std::ofstream(dir / name, std::ios::binary) << content;
+  }
+
+  // Every file below the folder with its content (folders as empty entries).
+  std::map<std::string, std::string> Snapshot() const
+  {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+    {
+      std::string content;
+      if (e.is_regular_file() && !e.is_symlink() && e.path().extension() != ".so")
+      {
+        std::ifstream in(e.path(), std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        content = s.str();
+      }
+      files[fs::relative(e.path(), dir).string()] = content;
+    }
+    return files;
+  }
+
+  std::string Expand(std::string text) const
+  {
+    for (const auto& [key, value] : {std::pair<std::string, std::string>{"{in}", (dir / "in.json").string()},
+                                     {"{dir}", dir.string()}})
+      for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size()))
+        text.replace(at, key.size(), value);
+    return text;
+  }
+
+  fs::path dir;
+};
+
+TEST_F(BadInputTest, EachIsRefusedWithOneLineAndLeavesTheFilesAsTheyWere)
+{
+  const std::string png = " --size 16x16 -o {dir}/keep.png";
+  const std::string json = " -o {dir}/keep.json";
+  const std::string projection = Id(PANTORTAG_PROJECTION);
+  const std::string width = "render." + Id(RDATA_XRES);
+  const std::vector<BadInput> rows = {
+    // Scene files: nesting, the file itself, whole numbers, forms, and values against the descriptions.
+    {"scene {in}" + json, DeepChildren(5000), 1, "objects[0].children[0].children[0]"},
+    {"scene {in}" + json, DeepChildren(5000), 1, ".children[0]: nested deeper than 256 levels"},
+    {"render {in}" + png, DeepContainers(5000), 1, ".container.1.container.1: nested deeper than 256 levels"},
+    {"scene {dir}/folder.json" + json, "", 1, "cannot read scene file " + Expand("{dir}") + "/folder.json: Is a directory"},
+    {"render {dir}/folder.json" + png, "", 1, "Is a directory"},
+    {"scene {in}" + json, "{\"objects\": [", 1, "not valid JSON: [json.exception.parse_error.101]"},
+    {"scene {in}" + json, R"({"fps": 4294967326})", 1, "fps: 4294967326 does not fit 32 bits"},
+    {"scene {in}" + json, R"({"objects": [{"type": 4294972399}]})", 1, "objects[0].type: 4294972399 does not fit 32 bits"},
+    {"scene {in}" + json, R"({"objects": [{"type": "null", "data": {"7": {"int": -2147483649}}}]})", 1,
+     "objects[0].data.7: -2147483649 does not fit 32 bits"},
+    {"scene {in}" + json, R"({"objects": [{"type": "null", "data": {"7": {"int64": 18446744073709551615}}}]})", 1,
+     "does not fit 64 bits"},
+    {"scene {in}" + json, R"({"render_settings": [{"name": 5}]})", 1, "render_settings[0].name: expected a string"},
+    {"render {in}" + png, R"({"time": {"current": 1e300}})", 1, "time.current: expected a frame number"},
+    {"scene {in}" + json, R"({"objects": [{"type": "null", "active": "yes"}]})", 1,
+     "objects[0].active: expected true or false"},
+    {"scene {in}" + json, R"({"objects": [{"type": "null", "data": {"7": {"time": [1, 0]}}}]})", 1,
+     "objects[0].data.7: a time's denominator must be positive"},
+    {"render {in}" + png, TaggedScene("", "", Value(RDATA_XRES, R"({"float": 2000000000})")), 1,
+     "render_settings[0].data." + Id(RDATA_XRES) + ": " + Id(RDATA_XRES) + " \"Width\" takes 1 to 65536; not 2000000000"},
+    {"render {in}" + png, TaggedScene("", "", Value(RDATA_XRES, R"({"float": 0.5})")), 1, "not 0.5"},
+    {"render {in}" + png, TaggedScene("", "", Value(RDATA_YRES, R"({"float": 100.5})")), 1, "takes a whole number"},
+    {"render {in}" + png, TaggedScene("", "", Value(RDATA_XRES, R"({"string": "100"})")), 1, "\"Width\" takes a number"},
+    {"render {in}" + png, TaggedScene(Value(PANTORTAG_PROJECTION, R"({"int": 7})")), 1,
+     "objects[0].tags[0].data." + projection + ": " + projection + " \"Projection\" takes 0 (360 Panorama), 1 (Fisheye)"},
+    {"render {in}" + png, TaggedScene(Value(PANTORTAG_FISHEYE_FOV, R"({"float": 0})")), 1, "; not 0"},
+    {"render {in}" + png, TaggedScene(Value(PANTORTAG_STEREO_EYE_SEPARATION, R"({"float": 1e308})")), 1,
+     "\"Eye separation\" takes 0 to 100000; not 1e+308"},
+    {"render {in}" + png, TaggedScene("", Value(PANTOR360CAM_STEREO_MODE, R"({"int": 9})")), 1,
+     "render_settings[0].effects[0].data." + Id(PANTOR360CAM_STEREO_MODE)},
+    {"render {in}" + png, TaggedScene(Value(PANTORTAG_ENABLE, R"({"int": 2})")), 1, "takes true or false"},
+    {"scene {in}" + json, R"({"objects": [{"type": "camera", "focus": -5}]})", 1, "objects[0].focus: 500 \"Focal length\""},
+    {"render {in}" + png, R"({"objects": [{"type": "null", "name": "N"}], "render_view": {"camera": "N"}})", 1,
+     "render_view.camera: \"N\" is not a camera"},
+    // --set: values against the node's description, a usage error.
+    {"render --demo fulldome --set " + width + "=2000000000" + png, "", 2,
+     "--set " + width + ": " + Id(RDATA_XRES) + " \"Width\" takes 1 to 65536; not 2000000000"},
+    {"render --demo fulldome --set " + width + "=0.5" + png, "", 2, "not 0.5"},
+    {"render --demo fulldome --set '" + width + "=\"100\"'" + png, "", 2, "\"Width\" takes a number"},
+    {"render --demo fulldome --set render.99999=3" + png, "", 2, "--set render.99999: no parameter 99999"},
+    {"render --demo fulldome --set tag." + projection + "=7" + png, "", 2, "\"Projection\" takes 0 (360 Panorama)"},
+    {"render --demo fulldome --set tag." + projection + "=true" + png, "", 2, "is no switch"},
+    {"render --demo fulldome --set tag." + Id(PANTORTAG_FISHEYE_FOV) + "=-1" + png, "", 2, "; not -1"},
+    {"render --demo fulldome --set tag." + Id(PANTORTAG_STEREO_EYE_SEPARATION) + "=1e308" + png, "", 2, "not 1e+308"},
+    {"render --demo fulldome --set effect." + Id(PANTOR360CAM_ANAGLYPH_METHOD) + "=5" + png, "", 2, "; not 5"},
+    {"render --demo cubemap --set effect." + Id(PANTOR360CAM_CUBEMAP_LAYOUT) + "=9" + png, "", 2, "; not 9"},
+    {"render --demo cubemap --set effect." + Id(PANTOR360CAM_CUBEMAP_SINGLE_FACE) + "=6" + png, "", 2, "; not 6"},
+    {"render --demo fulldome --set camera." + Id(CAMERAOBJECT_STEREO_EYESEPARATION) + "=1e308" + png, "", 2,
+     "\"Eye separation\" takes 0 to 100000"},
+    {"scene {in} --set tag." + Id(PANTORTAG_PREVIEW_FACE) + "=6" + json, TaggedScene(""), 2, "; not 6"},
+    {"describe --demo fulldome --set tag." + Id(PANTORTAG_GROUP_MAIN) + "=1 tag", "", 2, "holds no value"},
+    // Modules that cannot be loaded or started.
+    {"render --plugins {dir}/cut/pantor360camr23 --demo fulldome" + png, "", 1, "truncated ELF file"},
+    {"render --plugins {dir}/text/pantor360camr23 --demo fulldome" + png, "", 1, "not a 64-bit ELF shared object"},
+    {"render --plugins {dir}/nores/pantor360camr23 --demo fulldome" + png, "", 1, "string resource failed"},
+    {"scene --plugins {dir}/nores/pantor360camr23 {in}" + json, TaggedScene(""), 1, "string resource failed"},
+    // Output that cannot be written.
+    {"demo-scenes {dir}/demos", "", 1, "/demos/Fulldome.json: Is a directory"},
+    {"scene {in} -o {dir}/folder.json", TaggedScene(""), 1, "cannot write " + Expand("{dir}") + "/folder.json: Is a directory"},
+  };
+  for (const BadInput& row : rows)
+  {
+    SCOPED_TRACE(row.args.substr(0, 200));
+    fs::remove(dir / "in.json");
+    if (!row.scene.empty())
+      Write("in.json", row.scene);
+    const auto before = Snapshot();
+    const HostRun r = RunPantorhost(Expand(row.args), (dir / ".." / ("pantor-bad-err-" + std::to_string(::getpid()))).string());
+    EXPECT_EQ(r.status, row.status) << r.err;
+    EXPECT_NE(r.err.find(row.reason), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.rfind("pantorhost: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;  // exactly one line
+    EXPECT_TRUE(Snapshot() == before) << "a file was written, changed or left behind";
+  }
+  fs::remove(dir / ".." / ("pantor-bad-err-" + std::to_string(::getpid())));
+}
+
+// The plug-in folder option takes one folder per use, so the scene that follows it stays the scene.
+TEST_F(BadInputTest, PluginFolderOptionLeavesTheSceneArgument)
+{
+  Write("in.json", TaggedScene(""));
+  const std::string folder = std::string(PANTOR_PLUGINS_DIR) + "/pantor360camr23";
+  const HostRun r = RunPantorhost("scene --plugins " + folder + " " + Expand("{in}"), (dir / "err.txt").string());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Cam"), std::string::npos);
+}
+}  // namespace
