@@ -53,10 +53,16 @@ Bool FitsInto(const PixelBounds& b, Int32 xres, Int32 yres)
   return b.x1 >= 0 && b.y1 >= 0 && b.x2 < xres && b.y2 < yres && b.Width() > 0 && b.Height() > 0;
 }
 
-// An alpha in [0, 1] as the 8-bit value 0..255 nearest to it.
-Int32 AlphaStep(Float32 a)
+// An alpha in [0, 1] as the 8-bit value 0..255 nearest to it (halves away from zero); no number gives 0.
+inline Int32 AlphaStep(Float32 a)
 {
-  return Int32(std::clamp(std::lround(a * 255.0f), 0L, 255L));
+  const Float32 v = a * 255.0f;
+  if (!(v > 0.0f))
+    return 0;
+  if (v >= 255.0f)
+    return 255;
+  // v + 0.5 is exact in double, so its floor is v rounded half up
+  return Int32(double(v) + 0.5);
 }
 
 // The logo area: the logo corner widened (a wide frame) or heightened (a tall one) by the current area's
