@@ -118,12 +118,15 @@ public:
       const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
       if (run.error_occurred || !(median || (run.run_type == Run::RT_Iteration && run.repetitions <= 1)))
         continue;
-      // "merge/<what>/<size>/threads:<n>" or "copy/<size>/threads:<n>"
-      const std::string& name = run.run_name.function_name;
+      // "merge/<what>/<size>/threads:<n>", "copy/<size>/threads:<n>" or
+      // "RunOverlayPass/<what>/<size>/threads:<n>" (the run's name carries the argument)
+      const std::string name = run.benchmark_name().substr(0, run.benchmark_name().find("/real_time"));
       const double ns = run.GetAdjustedRealTime() * NanosecondsPer(run.time_unit) / run.counters.at("pixels");
       const size_t threads = name.rfind('/');
       const std::string key = name.substr(name.rfind('/', threads - 1) + 1);  // "<size>/threads:<n>"
-      if (name.rfind("copy/", 0) == 0)
+      if (name.rfind("RunOverlayPass/", 0) == 0)
+        _overlays.push_back({name, key, run.GetAdjustedRealTime() * NanosecondsPer(run.time_unit) * 1e-6});
+      else if (name.rfind("copy/", 0) == 0)
         _copyNs[key] = ns;
       else
         _merges.push_back({name, key, ns});
@@ -134,6 +137,23 @@ public:
   void Finalize() override
   {
     ConsoleReporter::Finalize();
+    // Overlay passes against the library's in-place draw on as many threads: the passes with a mask against
+    // the draw with a mask, the others against the texts and logo alone
+    if (!_overlays.empty())
+      std::printf("\nOverlay pass against the in-place library draw (real time):\n");
+    for (const Merge& o : _overlays)
+    {
+      if (o.name.find("library_draw") != std::string::npos)
+        continue;
+      const bool mask = o.name.find("steady") != std::string::npos || o.name.find("first_frame") != std::string::npos;
+      const std::string reference = std::string(mask ? "library_draw_mask/" : "library_draw/") + o.key;
+      for (const Merge& r : _overlays)
+        if (r.name == "RunOverlayPass/" + reference)
+          std::printf("  %-50s %8.2f ms   %-36s %8.2f ms   ratio %5.2f\n", o.name.c_str(), o.ns, reference.c_str(),
+                      r.ns, o.ns / r.ns);
+    }
+    if (_merges.empty())
+      return;
     std::printf("\nPer output pixel (real time):\n");
     for (const Merge& m : _merges)
     {
@@ -165,6 +185,7 @@ private:
   }
 
   std::vector<Merge> _merges;
+  std::vector<Merge> _overlays;  // ns holds milliseconds here
   std::map<std::string, double> _copyNs;
 };
 }  // namespace

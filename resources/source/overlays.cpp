@@ -509,7 +509,8 @@ std::string DocumentInfoText(const OverlaySettings& s, const std::string& date)
   const BaseTime& b = s.startTime;
   const BaseTime length(e.GetNumerator() * b.GetDenominator() - b.GetNumerator() * e.GetDenominator(),
                         b.GetDenominator() * e.GetDenominator());
-  const Int32 frames = FrameOfTime(e, s.frameRate) - FrameOfTime(b, s.frameRate) + 1;
+  // Counted in 64 bits: the frames of far-apart times (or of no time) lie up to 2^32 apart
+  const Int64 frames = Int64(FrameOfTime(e, s.frameRate)) - Int64(FrameOfTime(b, s.frameRate)) + 1;
 
   char rate[64];
   std::snprintf(rate, sizeof rate, "%.2f", s.frameRate);

@@ -29,7 +29,7 @@ Int32 TruncateToInt32(Float x)
 }
 }  // namespace
 
-std::string FormatFrameNumber(Int32 n)
+std::string FormatFrameNumber(Int64 n)
 {
   return ZeroFilled(n, 6);
 }

@@ -368,6 +368,24 @@ TEST_F(OverlayTest, DocumentInformationLines)
   EXPECT_EQ(DocumentInfoText(s, "DATE"),
             "Night Sky.c4d\nResolution: 3840 x 2160\nTotal Time: 001:00.00\nTotal Frames: 001501\n"
             "Frame Rate: 25.00\nDATE");
+
+  // Extreme document times: the frame count runs past the range of a frame number, the frames of no time
+  // (INT32_MIN) count from there
+  const struct
+  {
+    BaseTime start, end;
+    const char* totals;
+  } extremes[] = {
+    {BaseTime(0.0, 30.0), BaseTime(2147483647.0, 30.0), "Total Time: 1193046:28.07\nTotal Frames: 2147483648"},
+    {BaseTime(2147483647.0, 30.0), BaseTime(1.0, 0.0), "Total Frames: -4294967294"},
+  };
+  for (const auto& row : extremes)
+  {
+    s.frameRate = 30.0;
+    s.startTime = row.start;
+    s.endTime = row.end;
+    EXPECT_NE(DocumentInfoText(s, "DATE").find(row.totals), std::string::npos) << DocumentInfoText(s, "DATE");
+  }
 }
 
 TEST_F(OverlayTest, FrameNumberOfATime)
