@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <numeric>
 #include <vector>
 
 #include "c4d_basecontainer.h"
@@ -206,19 +207,22 @@ struct TextBlock
 };
 
 // The lines grouped into blocks: each line's box, widened by half its height on every side for the glyphs'
-// smoothed edges and the parts that reach beyond the box, cut to the canvas; boxes that overlap make one block,
-// so that each pixel of the canvas is drawn in one block only, with all the lines that touch it.
-std::vector<TextBlock> GroupTextBlocks(const std::vector<TextLine>& lines, Int32 side)
+// smoothed edges and the parts that reach beyond the box, its edges moved outward onto multiples of the steps
+// (stepX, stepY), cut to the canvas; boxes that overlap make one block, so that each pixel of the canvas is
+// drawn in one block only, with all the lines that touch it.
+std::vector<TextBlock> GroupTextBlocks(const std::vector<TextLine>& lines, Int32 side, Int32 stepX, Int32 stepY)
 {
+  auto down = [](Int32 v, Int32 step) { return v >= 0 ? v / step * step : 0; };
+  auto up = [](Int32 v, Int32 step) { return (v + step - 1) / step * step; };
   std::vector<TextBlock> blocks;
   for (const TextLine& line : lines)
   {
     const Int32 pad = line.height / 2 + 2;
     TextBlock b;
-    b.x1 = std::max(line.x - pad, 0);
-    b.y1 = std::max(line.y - pad, 0);
-    b.x2 = std::min(line.x + std::max(line.width, 0) + pad, side);
-    b.y2 = std::min(line.y + std::max(line.height, 0) + pad, side);
+    b.x1 = down(std::max(line.x - pad, 0), stepX);
+    b.y1 = down(std::max(line.y - pad, 0), stepY);
+    b.x2 = std::min(up(std::clamp(line.x + std::max(line.width, 0) + pad, 0, side), stepX), side);
+    b.y2 = std::min(up(std::clamp(line.y + std::max(line.height, 0) + pad, 0, side), stepY), side);
     if (b.x1 >= b.x2 || b.y1 >= b.y2)
       continue;  // wholly off the canvas
     b.lines.push_back(line);
@@ -291,16 +295,22 @@ OwnedBitmap TextOpacity(GeClipMap& canvas)
   return text;
 }
 
+// The step of block edges along an axis of n area pixels onto which the canvas's side pixels are stretched:
+// the smallest whole number of canvas pixels that covers a whole number of area pixels. A block whose edges lie
+// on these steps is stretched by exactly the canvas's own scale, so its pixels are the whole canvas's there.
+Int32 StretchStep(Int32 n, Int32 side)
+{
+  return side / std::gcd(n, side);
+}
+
 // The rectangle of the current area that a block of the canvas covers once the canvas (side x side) is
-// stretched over the area's pixels: the same pixels for a square area, else the block's edges scaled and
-// rounded outward.
+// stretched over the area's pixels; the block's edges lie on the stretch steps.
 ImageRect BlockTarget(const TextBlock& block, const PixelBounds& area, Int32 side)
 {
-  const Float sx = Float(area.Width()) / side, sy = Float(area.Height()) / side;
-  const Int32 x1 = Int32(std::floor(block.x1 * sx)), y1 = Int32(std::floor(block.y1 * sy));
-  const Int32 x2 = std::min(Int32(std::ceil(block.x2 * sx)), area.Width());
-  const Int32 y2 = std::min(Int32(std::ceil(block.y2 * sy)), area.Height());
-  return ImageRect::FromCorners(area.x1 + x1, area.y1 + y1, area.x1 + x2 - 1, area.y1 + y2 - 1);
+  auto scaled = [side](Int32 v, Int32 n) { return Int32(Int64(v) * n / side); };
+  const Int32 w = area.Width(), h = area.Height();
+  return ImageRect::FromCorners(area.x1 + scaled(block.x1, w), area.y1 + scaled(block.y1, h),
+                                area.x1 + scaled(block.x2, w) - 1, area.y1 + scaled(block.y2, h) - 1);
 }
 }  // namespace
 
@@ -445,7 +455,8 @@ void DrawTexts(const OverlaySettings& s, VPBuffer* buffer)
   OwnedClipMap measure(GeClipMap::Alloc());
   if (side <= 0 || !measure || measure->Init(1, 1, 32) != IMAGERESULT::OK)
     return;
-  const std::vector<TextBlock> blocks = GroupTextBlocks(LayoutTexts(s, *measure), side);
+  const std::vector<TextBlock> blocks = GroupTextBlocks(LayoutTexts(s, *measure), side,
+                                                       StretchStep(area.Width(), side), StretchStep(area.Height(), side));
 
   std::vector<CachedBlock>* cache = s.textCache ? &s.textCache->blocks->entries : nullptr;
   if (cache)
