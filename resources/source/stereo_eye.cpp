@@ -33,9 +33,10 @@ Bool IsRotation(const Matrix& m)
          near(Dot(m.v2, m.v3), 0.0) && Dot(Cross(m.v1, m.v2), m.v3) > 0.0;
 }
 
-// The cosine and sine of x for |x| <= pi/2 by their series to the 18th and 17th power (the terms after them
-// stay below 1e-13 there), else from the maths library. The stereo eye turns by at most a quarter turn per ray,
-// and this is several times faster than the library's general reduction.
+// The cosine and sine of x for |x| <= pi/2 by their series to the 16th and 15th power (the terms after them stay
+// below 1e-11 there), else from the maths library. The stereo eye turns by at most a quarter turn per ray, and
+// this is several times faster than the library's general reduction. The series in x^2 are summed in pairs
+// (Estrin's scheme), so that few products wait on each other.
 inline void CosSin(Float x, Float& cosine, Float& sine)
 {
   if (!(std::fabs(x) <= PI05))
@@ -44,27 +45,16 @@ inline void CosSin(Float x, Float& cosine, Float& sine)
     sine = std::sin(x);
     return;
   }
-  const Float x2 = x * x;
-  // Horner in x^2 with the factorials' reciprocals
-  Float sp = 1.0 / 355687428096000.0;  // 1/17!
-  sp = sp * x2 - 1.0 / 1307674368000.0;
-  sp = sp * x2 + 1.0 / 6227020800.0;
-  sp = sp * x2 - 1.0 / 39916800.0;
-  sp = sp * x2 + 1.0 / 362880.0;
-  sp = sp * x2 - 1.0 / 5040.0;
-  sp = sp * x2 + 1.0 / 120.0;
-  sp = sp * x2 - 1.0 / 6.0;
-  sine = x + x * x2 * sp;
-  Float cp = 1.0 / 6402373705728000.0;  // 1/18!
-  cp = cp * x2 - 1.0 / 20922789888000.0;
-  cp = cp * x2 + 1.0 / 87178291200.0;
-  cp = cp * x2 - 1.0 / 479001600.0;
-  cp = cp * x2 + 1.0 / 3628800.0;
-  cp = cp * x2 - 1.0 / 40320.0;
-  cp = cp * x2 + 1.0 / 720.0;
-  cp = cp * x2 - 1.0 / 24.0;
-  cp = cp * x2 + 0.5;
-  cosine = 1.0 - x2 * cp;
+  const Float x2 = x * x, x4 = x2 * x2, x8 = x4 * x4;
+  // sin x = x (s0 + s1 x^2 + ... + s7 x^14), s_k = (-1)^k / (2k + 1)!
+  constexpr Float s0 = 1.0, s1 = -1.0 / 6.0, s2 = 1.0 / 120.0, s3 = -1.0 / 5040.0, s4 = 1.0 / 362880.0,
+                  s5 = -1.0 / 39916800.0, s6 = 1.0 / 6227020800.0, s7 = -1.0 / 1307674368000.0;
+  sine = x * (((s0 + s1 * x2) + x4 * (s2 + s3 * x2)) + x8 * ((s4 + s5 * x2) + x4 * (s6 + s7 * x2)));
+  // cos x = c0 + c1 x^2 + ... + c8 x^16, c_k = (-1)^k / (2k)!
+  constexpr Float c0 = 1.0, c1 = -0.5, c2 = 1.0 / 24.0, c3 = -1.0 / 720.0, c4 = 1.0 / 40320.0,
+                  c5 = -1.0 / 3628800.0, c6 = 1.0 / 479001600.0, c7 = -1.0 / 87178291200.0,
+                  c8 = 1.0 / 20922789888000.0;
+  cosine = ((c0 + c1 * x2) + x4 * (c2 + c3 * x2)) + x8 * (((c4 + c5 * x2) + x4 * (c6 + c7 * x2)) + x8 * c8);
 }
 
 // MatrixRotX(-pi/2): the dome's quarter turn back about X.
