@@ -150,17 +150,20 @@ void RunLibraryDraw(benchmark::State& state, bool withMask)
   std::vector<Line> lines;
   const float small = float(side / 100.0), mono = float(side / 30.0), caption = float(side / 75.0);
   const std::vector<String> credits = SplitLines(s.creditsText);
+  // Baselines one line height (1.17 em) apart, the document information's lines ending near the right margin
+  auto baseline = [&](size_t i) { return margin + int(float(i + 1) * small * 1.17f); };
   for (size_t i = 0; i < credits.size(); ++i)
-    lines.push_back({credits[i].GetStd(), fonts + "DejaVuSans.ttf", small, margin, margin + int((i + 1) * small * 1.17)});
+    lines.push_back({credits[i].GetStd(), fonts + "DejaVuSans.ttf", small, margin, baseline(i)});
   const std::vector<String> info = SplitLines(String(DocumentInfoText(s, FormatDateTime())));
   for (size_t i = 0; i < info.size(); ++i)
-    lines.push_back({info[i].GetStd(), fonts + "DejaVuSans.ttf", small, kSide - margin - int(info[i].GetLength() * small * 0.6),
-                     margin + int((i + 1) * small * 1.17)});
+    lines.push_back({info[i].GetStd(), fonts + "DejaVuSans.ttf", small,
+                     kSide - margin - int(float(info[i].GetLength()) * small * 0.6f), baseline(i)});
   lines.push_back({FormatTimecode(s.currentTime, s.frameRate), fonts + "DejaVuSansMono.ttf", mono, 3 * margin,
                    kSide - 2 * margin - int(mono * 0.3)});
   lines.push_back({FormatFrameNumber(FrameOfTime(s.currentTime, s.frameRate)), fonts + "DejaVuSansMono.ttf", mono,
                    3 * margin, kSide - 2 * margin - int(mono * 1.47)});
-  lines.push_back({kLogoCaption, fonts + "DejaVuSans.ttf", caption, kSide - int(s.cornerSize) + 40, kSide - margin - int(caption * 0.3)});
+  lines.push_back({kLogoCaption, fonts + "DejaVuSans.ttf", caption, kSide - int(s.cornerSize) + 40,
+                   kSide - margin - int(caption * 0.3f)});
 
   ImageBuf frame(ImageSpec(kSide, kSide, 4, TypeDesc::FLOAT));
   ImageBufAlgo::fill(frame, {0.25f, 0.25f, 0.25f, 0.25f});

@@ -455,8 +455,8 @@ void DrawTexts(const OverlaySettings& s, VPBuffer* buffer)
   OwnedClipMap measure(GeClipMap::Alloc());
   if (side <= 0 || !measure || measure->Init(1, 1, 32) != IMAGERESULT::OK)
     return;
-  const std::vector<TextBlock> blocks = GroupTextBlocks(LayoutTexts(s, *measure), side,
-                                                       StretchStep(area.Width(), side), StretchStep(area.Height(), side));
+  const Int32 stepX = StretchStep(area.Width(), side), stepY = StretchStep(area.Height(), side);
+  const std::vector<TextBlock> blocks = GroupTextBlocks(LayoutTexts(s, *measure), side, stepX, stepY);
 
   std::vector<CachedBlock>* cache = s.textCache ? &s.textCache->blocks->entries : nullptr;
   if (cache)

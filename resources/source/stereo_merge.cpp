@@ -268,8 +268,9 @@ void FillWindow(const RowRuns& runs, const BaseBitmap* const* source, Int32 y, I
 }
 
 // The columns [first, last] of a row that lie inside a fisheye's image circle (first > last: none), found with
-// the same test as a single pixel's; for an area at least two pixels across and down. Along a row the test's distance falls to the centre column and rises after
-// it, so the inside columns are one run: a search on each side of the centre finds its ends.
+// the same test as a single pixel's; for an area at least two pixels across and down. Along a row the test's
+// distance falls to the centre column and rises after it, so the inside columns are one run: a search on each
+// side of the centre finds its ends.
 PixelRange ColumnsInsideCircle(const ImageRect& area, Int32 y, Int32 width)
 {
   const Float v = (Float(y) - area.start.y) / (area.height - 1);
