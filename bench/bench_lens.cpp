@@ -1,6 +1,12 @@
 // Nanoseconds per camera ray of the custom lens, for each projection, against the same direction computed
-// by the bare projection formula on its own. One thread.
+// by the bare projection formula on its own. One thread. After the table, each lens ray's time over the bare
+// formula's for its projection.
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "full_frame_lens.h"
 #include "lens.h"
@@ -81,3 +87,60 @@ BENCHMARK_CAPTURE(BM_LensRay, cylindrical_stereo_toein, LensProjection::Cylindri
 BENCHMARK_CAPTURE(BM_BareFormula, cubemap, LensProjection::Cubemap);
 BENCHMARK_CAPTURE(BM_LensRay, cubemap_mono, LensProjection::Cubemap, false);
 BENCHMARK_CAPTURE(BM_LensRay, cubemap_stereo_toein, LensProjection::Cubemap, true);
+
+namespace
+{
+// The console table, then the ratio of each lens ray to the bare formula of its projection, in CPU time (the
+// rays run on the calling thread alone, so a busy machine's waits stay out of the ratio).
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+  void ReportRuns(const std::vector<Run>& runs) override
+  {
+    for (const Run& run : runs)
+    {
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (run.error_occurred || !(median || (run.run_type == Run::RT_Iteration && run.repetitions <= 1)))
+        continue;
+      // "BM_BareFormula/<projection>" or "BM_LensRay/<projection>_<kind>"
+      const std::string& full = run.run_name.function_name;
+      const std::string name = full.substr(0, full.find('/'));
+      const std::string args = full.substr(full.find('/') + 1);
+      const double ns = run.GetAdjustedCPUTime();
+      if (name == "BM_BareFormula")
+        _bare[args] = ns;
+      else
+        _rays.push_back({args, ns});
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void Finalize() override
+  {
+    ConsoleReporter::Finalize();
+    std::printf("\nLens ray over the bare formula (CPU time):\n");
+    for (const auto& [args, ns] : _rays)
+    {
+      const auto bare = _bare.find(args.substr(0, args.find('_')));
+      if (bare != _bare.end())
+        std::printf("  %-28s %7.2f ns   bare %7.2f ns   ratio %5.2f\n", args.c_str(), ns, bare->second,
+                    ns / bare->second);
+    }
+  }
+
+private:
+  std::map<std::string, double> _bare;
+  std::vector<std::pair<std::string, double>> _rays;
+};
+}  // namespace
+
+int main(int argc, char** argv)
+{
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   groff ghostscript poppler-utils zlib1g-dev xdg-utils
   clang libclang-rt-14-dev
+  ffmpeg
 )
 
 missing=()

@@ -12,6 +12,7 @@
 #include "c4d.h"
 #include "image_area.h"
 #include "lens.h"
+#include "overlays.h"
 
 class Pantor360CamVP : public VideoPostData
 {
@@ -128,6 +129,7 @@ public:
   BaseShader* stereoMapShader = nullptr;    // owned copy for one frame sequence
   BaseBitmap* logoBitmap = nullptr;         // owned
   BaseBitmap* maskBitmap = nullptr;         // owned
+  OverlayTextCache overlayTexts;            // the text blocks of the last overlay pass
   AutoAlloc<BaseBitmap> faceImages[7];      // indexed by CubeFace, 6 for the cell without a face
   ImageArea gridCells[6][6];                // [column][row]
   Vector gridSize;                          // (columns, rows, 0)

@@ -2,10 +2,12 @@
 // image circle, and white texts (credits top left, document information top right, time code and frame
 // number bottom left, the built-in logo's caption under the logo), blended into the render's RGBA buffer.
 //
-// The texts are drawn on a square canvas of the current area's smaller side S, which is then stretched over
-// the whole current area. Pixel positions as in image_area.h.
+// The texts are laid out on a square canvas of the current area's smaller side S, which is stretched over the
+// whole current area. Each block of text (the lines that lie close together) is drawn into a mask of its own
+// size and blended into the block's rectangle alone. Pixel positions as in image_area.h.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "c4d_basetime.h"
@@ -21,6 +23,21 @@ class VPBuffer;
 // The built-in logo in the plug-in's resource folder, and the caption written under it.
 inline constexpr const char* kBuiltInLogoFile = "Pantor360Cam.png";
 inline constexpr const char* kLogoCaption = "Pantor 360 Cam";
+
+// The text blocks of earlier overlay passes, kept so that a block whose lines, fonts and place are the same in
+// the next pass (credits, document information, the caption) is blended again without being drawn. Owned by the
+// render effect; used by one overlay pass at a time.
+class OverlayTextCache
+{
+public:
+  OverlayTextCache();
+  ~OverlayTextCache();
+  OverlayTextCache(const OverlayTextCache&) = delete;
+  OverlayTextCache& operator=(const OverlayTextCache&) = delete;
+
+  struct Blocks;
+  std::unique_ptr<Blocks> blocks;
+};
 
 // What the overlay pass reads from the render effect, gathered at the closing of a render pass.
 struct OverlaySettings
@@ -43,6 +60,7 @@ struct OverlaySettings
   ImageRect logoCorner;        // the bottom-right corner square of the current area
   BaseBitmap* logo = nullptr;  // not owned; the first draw into a new size leaves its scaled copy in them
   BaseBitmap* mask = nullptr;
+  OverlayTextCache* textCache = nullptr;  // not owned; null: every block is drawn
 };
 
 // The frame of time t at fps frames per second: trunc(floor(t.num * fps) / floor(t.den)).
@@ -67,7 +85,7 @@ RENDERRESULT DrawOverlays(const OverlaySettings& settings, Render* render);
 // Blends bmp into the rectangle of a 32-bit RGBA buffer, scaled (bicubic) to the rectangle's size when the
 // sizes differ; with keepScaled the scaled copy replaces bmp's content. The alpha a of a pixel is bmp's
 // internal alpha (in steps of 1/255), else the alpha of its ARGB fetch (1): colour = a src + (1 - a) dst,
-// alpha = max(a, dst alpha), in single precision. False, with the buffer untouched, without a buffer or
+// alpha = max(a, dst alpha), in single precision; the rows are shared out over the host's threads. False, with the buffer untouched, without a buffer or
 // bitmap, for an empty bitmap or a rectangle that is empty or leaves the buffer, and, with a console line,
 // for a buffer that is not 32 bits with 4 components.
 Bool BlendBitmapIntoBuffer(BaseBitmap* bmp, VPBuffer* buffer, const ImageRect& rect, Bool keepScaled);

@@ -18,6 +18,11 @@ struct EyeFrame
   Matrix eye;           // the eye record's matrix E
   Vector offset;        // L: the eye's offset from the camera centre, in the eye's own axes
   Bool toeInEye = false;  // the record names eye "0" or "1": only those can toe in
+  // For a camera whose axes are a rotation (unit length, at right angles, right-handed), the toe-in axis is
+  // worked out in camera axes: the eye matrix in the camera's and in the dome camera's axes.
+  Bool rigidCamera = false;
+  Matrix eyeInCamera;      // cameraInverse * eye
+  Matrix eyeInCameraDome;  // cameraDomeInverse * eye
 };
 
 // Prepares the per-channel part of the eye computation.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "c4d_bitmap.h"
+#include "c4d_parallel.h"
 #include "c4d_string.h"  // the host allocator
 #include "pantor_log.h"
 #include "projection.h"
@@ -266,36 +267,190 @@ void FillWindow(const RowRuns& runs, const BaseBitmap* const* source, Int32 y, I
   }
 }
 
-// Columns [x0, x0 + n) of row y of the anaglyph: a holds A and receives the output, b holds B.
-void AnaglyphWindow(const MergeSettings& s, const MatrixPair* pair, Int32 y, Int32 x0, Int32 n, Float32* a,
+// The columns [first, last] of a row that lie inside a fisheye's image circle (first > last: none), found with
+// the same test as a single pixel's; for an area at least two pixels across and down. Along a row the test's
+// distance falls to the centre column and rises after it, so the inside columns are one run: a search on each
+// side of the centre finds its ends.
+PixelRange ColumnsInsideCircle(const ImageRect& area, Int32 y, Int32 width)
+{
+  const Float v = (Float(y) - area.start.y) / (area.height - 1);
+  auto outside = [&](Int32 x) { return IsOutsideCircle(Vector((Float(x) - area.start.x) / (area.width - 1), v, 0.0)); };
+  const Int32 centre = std::clamp(Int32(std::lround(area.start.x + (area.width - 1) * 0.5)), 0, width - 1);
+  if (outside(centre))
+    return {};
+  // The first inside column of [0, centre] and the last of [centre, width - 1]
+  Int32 lo = 0, hi = centre;
+  while (lo < hi)
+  {
+    const Int32 mid = lo + (hi - lo) / 2;
+    if (outside(mid))
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  const Int32 first = lo;
+  lo = centre;
+  hi = width - 1;
+  while (lo < hi)
+  {
+    const Int32 mid = hi - (hi - lo) / 2;
+    if (outside(mid))
+      hi = mid - 1;
+    else
+      lo = mid;
+  }
+  return {first, lo};
+}
+
+// One output component of a pair: row k of its matrices applied to A and B, the terms of zero weight left out
+// (their products add nothing to a colour), the others summed in the matrices' order in double precision.
+template <const MatrixPair& P, int k>
+inline Float MixComponent(const Float A[3], const Float B[3])
+{
+  Float sum = 0.0;
+  bool any = false;
+  auto add = [&](Float weight, Float value) {
+    if (weight == 0.0)
+      return;
+    sum = any ? sum + weight * value : weight * value;
+    any = true;
+  };
+  add(P.a[k][0], A[0]);
+  add(P.a[k][1], A[1]);
+  add(P.a[k][2], A[2]);
+  add(P.b[k][0], B[0]);
+  add(P.b[k][1], B[1]);
+  add(P.b[k][2], B[2]);
+  return sum;
+}
+
+// Pixels [0, n) of a window: a holds A and receives the pair's colour, b holds B. The pair is a template
+// argument so that its weights are constants of the loop.
+template <const MatrixPair& P, bool Gamma>
+void MixPixels(Float32* a, const Float32* b, Int n, Float exponent)
+{
+  for (Int i = 0; i < n; ++i)
+  {
+    Float32* out = a + i * 3;
+    const Float32* in = b + i * 3;
+    const Float A[3] = {out[0], out[1], out[2]};
+    const Float B[3] = {in[0], in[1], in[2]};
+    Float red = MixComponent<P, 0>(A, B);
+    if constexpr (Gamma)
+      red = std::pow(red, exponent);
+    out[0] = Float32(red);
+    out[1] = Float32(MixComponent<P, 1>(A, B));
+    out[2] = Float32(MixComponent<P, 2>(A, B));
+  }
+}
+
+using MixFunction = void (*)(Float32* a, const Float32* b, Int n, Float exponent);
+
+// Black for a method that makes no pair.
+void MixBlack(Float32* a, const Float32*, Int n, Float)
+{
+  std::fill(a, a + n * 3, 0.0f);
+}
+
+// The mix of a method and scheme, with the gamma rule of the optimised pair.
+MixFunction SelectMix(const MergeSettings& s)
+{
+  const MatrixPair* pair = SelectPair(s.anaglyphMethod, s.anaglyphScheme);
+  if (!pair)
+    return &MixBlack;
+  if (pair == &kOptimisedAnaglyph)
+    return s.anaglyphGamma > 1.0 ? &MixPixels<kOptimisedAnaglyph, true> : &MixPixels<kOptimisedAnaglyph, false>;
+  if (pair == &kRedGreenColour)
+    return &MixPixels<kRedGreenColour, false>;
+  if (pair == &kColourAnaglyph)
+    return &MixPixels<kColourAnaglyph, false>;
+  if (pair == &kHalfColourAnaglyph)
+    return &MixPixels<kHalfColourAnaglyph, false>;
+  if (pair == &kGreyAnaglyph)
+    return &MixPixels<kGreyAnaglyph, false>;
+  return &MixPixels<kTrueAnaglyph, false>;
+}
+
+// Columns [x0, x0 + n) of the anaglyph row whose columns inside are mixed (the rest stays A): a holds A and
+// receives the output, b holds B.
+void AnaglyphWindow(MixFunction mix, Float exponent, const PixelRange& inside, Int32 x0, Int32 n, Float32* a,
                     const Float32* b)
 {
-  const Bool gamma = pair == &kOptimisedAnaglyph && s.anaglyphGamma > 1.0;
-  const Float exponent = 1.0 / s.anaglyphGamma;
-  const ImageRect& area = s.currentArea;
-  const Float v = s.fisheye ? (Float(y) - area.start.y) / (area.height - 1) : 0.0;
-  for (Int32 i = 0; i < n; ++i)
+  const Int32 begin = std::max(inside.first, x0), end = std::min(inside.last + 1, x0 + n);
+  if (begin < end)
+    mix(a + Int(begin - x0) * 3, b + Int(begin - x0) * 3, end - begin, exponent);
+}
+
+// Everything one band of rows reads, shared by all bands.
+struct MergeJob
+{
+  const MergeSettings* settings = nullptr;
+  BaseBitmap* dest = nullptr;
+  const BaseBitmap* const* source = nullptr;
+  Int32 width = 0, height = 0;
+  RowMode mode = RowMode::Black;
+  const CopyPlan* plan = nullptr;  // each band works on its own copy
+  MixFunction mix = nullptr;
+  Float exponent = 0.0;
+  Int32 window = 0;        // pixels of a band's working window
+  Int32 bandRows = 0;      // rows of a band; the last may have fewer
+  Float32* buffers = nullptr;  // per band: the output window, then B's window for the modes that mix
+  Int bandFloats = 0;
+};
+
+// Rows [y0, y1) of the output, with the band's own window.
+void MergeRows(const MergeJob& job, Int32 y0, Int32 y1, Float32* out)
+{
+  const MergeSettings& s = *job.settings;
+  Float32* eyeB = out + Int(job.window) * 3;
+  CopyPlan plan = *job.plan;
+  for (Int32 y = y0; y < y1; ++y)
   {
-    const Int32 x = x0 + i;
-    Float32* out = a + Int(i) * 3;
-    // Outside a fisheye's image circle the pixel stays A
-    if (s.fisheye && IsOutsideCircle(Vector((Float(x) - area.start.x) / (area.width - 1), v, 0.0)))
-      continue;
-    if (!pair)
+    plan.MoveToRow(y);
+    // The anaglyph's columns: all, or those inside a fisheye's image circle. An area too small to have a
+    // centre is tested pixel by pixel.
+    const ImageRect& area = s.currentArea;
+    const Bool circle = job.mode == RowMode::Anaglyph && s.fisheye;
+    const Bool perPixel = circle && (area.width < 2 || area.height < 2);
+    PixelRange inside{0, job.width - 1};
+    if (circle && !perPixel)
+      inside = ColumnsInsideCircle(area, y, job.width);
+    for (Int32 x0 = 0; x0 < job.width; x0 += job.window)
     {
-      out[0] = out[1] = out[2] = 0.0f;
-      continue;
+      const Int32 n = std::min(job.window, job.width - x0);
+      switch (job.mode)
+      {
+        case RowMode::Black: std::fill(out, out + Int(n) * 3, 0.0f); break;
+        case RowMode::EyeA: FillWindow(plan.EyeRuns(0), job.source, y, x0, n, out); break;
+        case RowMode::SideBySide: FillWindow(plan.SideBySideRuns(), job.source, y, x0, n, out); break;
+        case RowMode::InterlaceRows: FillWindow(plan.EyeRuns(y % 2), job.source, y, x0, n, out); break;
+        case RowMode::InterlacePixels:
+        {
+          // B where x % 2 is the parity: odd columns, or odd x + y for the checkerboard
+          FillWindow(plan.EyeRuns(0), job.source, y, x0, n, out);
+          FillWindow(plan.EyeRuns(1), job.source, y, x0, n, eyeB);
+          const Int32 parity = s.interlacePattern == 2 ? 1 - y % 2 : 1;
+          for (Int i = (parity + x0) % 2; i < n; i += 2)
+            std::copy_n(eyeB + i * 3, 3, out + i * 3);
+          break;
+        }
+        case RowMode::Anaglyph:
+          FillWindow(plan.EyeRuns(0), job.source, y, x0, n, out);
+          FillWindow(plan.EyeRuns(1), job.source, y, x0, n, eyeB);
+          if (perPixel)
+          {
+            const Float v = (Float(y) - area.start.y) / (area.height - 1);
+            for (Int32 i = 0; i < n; ++i)
+              if (!IsOutsideCircle(Vector((Float(x0 + i) - area.start.x) / (area.width - 1), v, 0.0)))
+                job.mix(out + Int(i) * 3, eyeB + Int(i) * 3, 1, job.exponent);
+          }
+          else
+            AnaglyphWindow(job.mix, job.exponent, inside, x0, n, out, eyeB);
+          break;
+      }
+      job.dest->SetPixelCnt(x0, y, n, reinterpret_cast<const UChar*>(out), 3 * sizeof(Float32), COLORMODE::RGBf,
+                            PIXELCNT::NONE);
     }
-    const Float A[3] = {out[0], out[1], out[2]};
-    const Float32* B = b + Int(i) * 3;
-    Float c[3];
-    for (int k = 0; k < 3; ++k)
-      c[k] = pair->a[k][0] * A[0] + pair->a[k][1] * A[1] + pair->a[k][2] * A[2] + pair->b[k][0] * B[0] +
-             pair->b[k][1] * B[1] + pair->b[k][2] * B[2];
-    if (gamma)
-      c[0] = std::pow(c[0], exponent);
-    for (int k = 0; k < 3; ++k)
-      out[k] = Float32(c[k]);
   }
 }
 }  // namespace
@@ -330,52 +485,40 @@ Bool MergeChannels(const MergeSettings& s, BaseBitmap* dest, const BaseBitmap* c
   const RowMode mode = SelectMode(s, eyes);
   const Bool mixesEyes = mode == RowMode::InterlacePixels || mode == RowMode::Anaglyph;
 
-  // The working window of the output, and of B for the modes that mix A and B in one row
-  const Int32 window = std::min(width, kWindowPixels);
-  const Int windowFloats = Int(window) * 3;
-  auto* buffer = static_cast<Float32*>(NewMemClear(windowFloats * Int(sizeof(Float32)) * (mixesEyes ? 2 : 1)));
+  // Bands of rows for the host's threads, a few per thread so that a slow thread holds up little. Each band
+  // has its working window of the output, and of B for the modes that mix A and B in one row; all are
+  // allocated here, before any row is written.
+  const Int32 threads = std::max(GeGetCurrentThreadCount(), 1);
+  const Int32 bands = std::min(height, threads == 1 ? 1 : threads * 4);
+  MergeJob job;
+  job.window = std::min(width, kWindowPixels);
+  job.bandFloats = Int(job.window) * 3 * (mixesEyes ? 2 : 1);
+  auto* buffer = static_cast<Float32*>(NewMemClear(job.bandFloats * Int(sizeof(Float32)) * bands));
   if (!buffer)
   {
     PluginLog("Merge error: out of memory!");
     return false;
   }
-  Float32* out = buffer;
-  Float32* eyeB = mixesEyes ? buffer + windowFloats : nullptr;
 
-  CopyPlan plan(s, width, height, eyes, faces);
-  const MatrixPair* pair = SelectPair(s.anaglyphMethod, s.anaglyphScheme);
-  for (Int32 y = 0; y < height; ++y)
-  {
-    plan.MoveToRow(y);
-    for (Int32 x0 = 0; x0 < width; x0 += window)
+  const CopyPlan plan(s, width, height, eyes, faces);
+  job.settings = &s;
+  job.dest = dest;
+  job.source = source;
+  job.width = width;
+  job.height = height;
+  job.mode = mode;
+  job.plan = &plan;
+  job.mix = SelectMix(s);
+  job.exponent = 1.0 / s.anaglyphGamma;
+  job.bandRows = (height + bands - 1) / bands;
+  job.buffers = buffer;
+  ParallelFor(bands, [&job](Int32 first, Int32 last) {
+    for (Int32 band = first; band < last; ++band)
     {
-      const Int32 n = std::min(window, width - x0);
-      switch (mode)
-      {
-        case RowMode::Black: std::fill(out, out + Int(n) * 3, 0.0f); break;
-        case RowMode::EyeA: FillWindow(plan.EyeRuns(0), source, y, x0, n, out); break;
-        case RowMode::SideBySide: FillWindow(plan.SideBySideRuns(), source, y, x0, n, out); break;
-        case RowMode::InterlaceRows: FillWindow(plan.EyeRuns(y % 2), source, y, x0, n, out); break;
-        case RowMode::InterlacePixels:
-        {
-          // B where x % 2 is the parity: odd columns, or odd x + y for the checkerboard
-          FillWindow(plan.EyeRuns(0), source, y, x0, n, out);
-          FillWindow(plan.EyeRuns(1), source, y, x0, n, eyeB);
-          const Int32 parity = s.interlacePattern == 2 ? 1 - y % 2 : 1;
-          for (Int i = (parity + x0) % 2; i < n; i += 2)
-            std::copy_n(eyeB + i * 3, 3, out + i * 3);
-          break;
-        }
-        case RowMode::Anaglyph:
-          FillWindow(plan.EyeRuns(0), source, y, x0, n, out);
-          FillWindow(plan.EyeRuns(1), source, y, x0, n, eyeB);
-          AnaglyphWindow(s, pair, y, x0, n, out, eyeB);
-          break;
-      }
-      dest->SetPixelCnt(x0, y, n, reinterpret_cast<const UChar*>(out), 3 * sizeof(Float32), COLORMODE::RGBf,
-                        PIXELCNT::NONE);
+      const Int32 y0 = band * job.bandRows;
+      MergeRows(job, y0, std::min(y0 + job.bandRows, job.height), job.buffers + band * job.bandFloats);
     }
-  }
+  });
 
   DeleteMem(buffer);
   return true;

@@ -42,5 +42,6 @@ struct MergeSettings
 // size [W/H] != dest [w/h]"), when source i differs from source 0 ("Merge error: channel [i] size differ
 // [w/h]") or when the working buffer cannot be allocated ("Merge error: out of memory!"). True when dest holds
 // the merged image. The work per output pixel does not grow with the channel count: which channel feeds
-// each run of a row is worked out once for each band of rows between rectangle edges.
+// each run of a row is worked out once for each band of rows between rectangle edges. The rows are shared out
+// in bands over the host's threads (GeParallelFor); the sources are only read, each band writes its own rows.
 Bool MergeChannels(const MergeSettings& settings, BaseBitmap* dest, const BaseBitmap* const* source, Int32 count);

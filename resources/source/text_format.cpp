@@ -21,7 +21,7 @@ std::string ZeroFilled(Int64 n, std::size_t width)
 
 }  // namespace
 
-std::string FormatFrameNumber(Int32 n)
+std::string FormatFrameNumber(Int64 n)
 {
   return ZeroFilled(n, 6);
 }

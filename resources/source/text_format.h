@@ -8,8 +8,9 @@
 #include "c4d_basetime.h"
 #include "c4d_string.h"
 
-// Frame number n as at least six characters, zero-filled on the left ("000042"; -5 gives "0000-5").
-std::string FormatFrameNumber(Int32 n);
+// Frame number n as at least six characters, zero-filled on the left ("000042"; -5 gives "0000-5"). Wider than
+// a frame's Int32 so that a count of frames between two far-apart frames is written whole.
+std::string FormatFrameNumber(Int64 n);
 
 // The current local date and time as "DD/MM/YYYY HH:MM:SS".
 std::string FormatDateTime();

@@ -46,5 +46,6 @@ RENDERRESULT Pantor360CamVP::DrawOverlayPass(Render* render)
   s.logoCorner = logoCorner;
   s.logo = logoBitmap;
   s.mask = maskBitmap;
+  s.textCache = &overlayTexts;
   return DrawOverlays(s, render);
 }

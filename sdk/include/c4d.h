@@ -21,6 +21,7 @@
 #include "c4d_matrix.h"
 #include "c4d_memory.h"
 #include "c4d_nodedata.h"
+#include "c4d_parallel.h"
 #include "c4d_plugin.h"
 #include "c4d_priority.h"
 #include "c4d_render.h"

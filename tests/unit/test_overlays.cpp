@@ -364,6 +364,24 @@ TEST_F(OverlayTest, DocumentInformationLines)
   EXPECT_EQ(DocumentInfoText(s, "DATE"),
             "Night Sky.c4d\nResolution: 3840 x 2160\nTotal Time: 001:00.00\nTotal Frames: 001501\n"
             "Frame Rate: 25.00\nDATE");
+
+  // Extreme document times: the frame count runs past the range of a frame number, the frames of no time
+  // (INT32_MIN) count from there
+  const struct
+  {
+    BaseTime start, end;
+    const char* totals;
+  } extremes[] = {
+    {BaseTime(0.0, 30.0), BaseTime(2147483647.0, 30.0), "Total Time: 1193046:28.07\nTotal Frames: 2147483648"},
+    {BaseTime(2147483647.0, 30.0), BaseTime(1.0, 0.0), "Total Frames: -4294967294"},
+  };
+  for (const auto& row : extremes)
+  {
+    s.frameRate = 30.0;
+    s.startTime = row.start;
+    s.endTime = row.end;
+    EXPECT_NE(DocumentInfoText(s, "DATE").find(row.totals), std::string::npos) << DocumentInfoText(s, "DATE");
+  }
 }
 
 TEST_F(OverlayTest, FrameNumberOfATime)
@@ -382,6 +400,53 @@ TEST_F(OverlayTest, FrameNumberOfATime)
   };
   for (const auto& row : rows)
     EXPECT_EQ(FrameOfTime(row.t, row.fps), row.frame) << row.t.GetNumerator() << "/" << row.t.GetDenominator();
+}
+
+// Text blocks kept from an earlier pass give the pixels of a fresh draw, and a block whose text changed (the
+// time code and frame number of the next frame) is drawn anew: on a square frame and on a wide one, where the
+// blocks are stretched.
+TEST_F(OverlayTest, KeptTextBlocksMatchAFreshDraw)
+{
+  for (const auto& [w, h] : {std::pair<Int32, Int32>{512, 512}, {640, 400}})
+  {
+    SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+    OverlaySettings s;
+    s.currentArea = Rect(0, 0, w - 1, h - 1);
+    s.minimumSide = s.currentArea.minSide;
+    const Float radius = s.currentArea.radius;
+    s.cornerSize = radius - std::sin(PI / 4.0) * radius;
+    s.logoCorner = Rect(w - 1 - s.cornerSize, h - 1 - s.cornerSize, w - 1, h - 1);
+    s.frameRate = 25.0;
+    s.creditsText = "TITLE\nDirected by";
+    s.drawCredits = s.drawTime = s.drawFrame = true;
+    s.logoMode = 0;  // the caption; no logo bitmap, so no logo
+
+    auto draw = [&](Float seconds, OverlayTextCache* cache) {
+      s.currentTime = BaseTime(seconds, 1.0);
+      s.textCache = cache;
+      auto buffer = std::make_unique<VPBuffer>(w, h);
+      OpenPass pass(buffer.get());
+      EXPECT_EQ(DrawOverlays(s, &pass.render), RENDERRESULT::OK);
+      return buffer;
+    };
+    auto differing = [&](const VPBuffer& a, const VPBuffer& b) {
+      Int32 n = 0;
+      for (Int32 y = 0; y < h; ++y)
+        for (Int32 x = 0; x < w; ++x)
+          n += !std::equal(HostAccess::Pixel(a, x, y), HostAccess::Pixel(a, x, y) + 4, HostAccess::Pixel(b, x, y));
+      return n;
+    };
+
+    OverlayTextCache cache;
+    const auto first = draw(10.0, &cache);
+    const auto second = draw(11.0, &cache);
+    const auto again = draw(11.0, &cache);
+    const auto fresh = draw(11.0, nullptr);
+    EXPECT_EQ(differing(*second, *fresh), 0);
+    EXPECT_EQ(differing(*again, *fresh), 0);
+    EXPECT_GT(differing(*first, *fresh), 0);  // the time code and frame number moved on
+    EXPECT_EQ(differing(*first, *draw(10.0, nullptr)), 0);
+  }
 }
 
 TEST_F(OverlayTest, LogoFillsTheCornerWidenedByTheAspect)

@@ -122,15 +122,18 @@ TEST(StereoEye, TurnedCameraMovesTheEyeInItsOwnAxes)
 
 namespace
 {
-// The per-ray shortcut gives the eye matrix's origin and direction, for every mode, dome and toe-in case.
+// The per-ray shortcut gives the eye matrix's origin and direction, for every mode, dome and toe-in case, for
+// a camera turned in space and for one whose axes are also scaled (no longer a rotation).
 TEST(StereoEye, EyeRayMatchesTheEyeMatrix)
 {
-  const Matrix camera = MatrixMove(Vector(12, -4, 30)) * HPBToMatrix(Vector(0.4, -0.2, 0.1));
+  const Matrix turned = MatrixMove(Vector(12, -4, 30)) * HPBToMatrix(Vector(0.4, -0.2, 0.1));
+  const Matrix scaled = turned * MatrixScale(Vector(1.0, 2.0, 0.5));
   uint32_t seed = 7;
   auto next = [&seed] {
     seed = seed * 1664525u + 1013904223u;
     return (seed >> 8) / double(1 << 24) * 2.0 - 1.0;
   };
+  for (const Matrix& camera : {turned, scaled})
   for (int eyeIndex : {0, 1})
   {
     ImageArea eye;

@@ -11,6 +11,7 @@
 #include "c4d_bitmap.h"
 #include "host_access.h"
 #include "host_render.h"
+#include "host_threads.h"
 #include "runtime/node_access.h"
 #include "parallel.h"
 
@@ -529,6 +530,8 @@ RenderResult RenderRun::Run()
 
 RenderResult RenderDocument(const RenderJob& job)
 {
+  // The effects' own parallel loops (the merge) use the render's thread count
+  const WorkerThreadScope threads(job.threads);
   RenderRun run(job);
   return run.Run();
 }
