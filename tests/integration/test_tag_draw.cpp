@@ -403,7 +403,10 @@ TEST_P(TagDrawGuidesTest, ConvergingEyesMeetAtTheZeroParallaxPoint)
 INSTANTIATE_TEST_SUITE_P(Builds, TagDrawGuidesTest,
                          ::testing::Values(std::pair<int, Int32>{20, 1}, std::pair<int, Int32>{21, 1},
                                            std::pair<int, Int32>{23, NOCLIP_D}),
-                         [](const auto& build) { return "R" + std::to_string(build.param.first); });
+                         [](const auto& build) {
+                           std::string name = "R";
+                           return name += std::to_string(build.param.first);
+                         });
 
 TEST_F(TagDrawTest, GuidesBringBackAMissingRenderEffect)
 {

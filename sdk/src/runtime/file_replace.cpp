@@ -47,7 +47,11 @@ FileReplacement::FileReplacement(std::string path) : _path(std::move(path))
   const std::filesystem::path target(_path);
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
   const std::string extension = target.extension().string();
-  std::string name = (folder / ("." + target.stem().string() + ".part-XXXXXX" + extension)).string();
+  std::string leaf = ".";
+  leaf += target.stem().string();
+  leaf += ".part-XXXXXX";
+  leaf += extension;
+  const std::string name = (folder / leaf).string();
   std::vector<char> pattern(name.begin(), name.end());
   pattern.push_back('\0');
   const int fd = ::mkstemps(pattern.data(), int(extension.size()));
