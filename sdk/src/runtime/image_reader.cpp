@@ -22,6 +22,7 @@ namespace hostrt
 namespace
 {
 std::atomic<unsigned long long> g_memoryLimit{0};  // 0: the machine's memory
+constexpr size_t kValuesPerRead = size_t(1) << 20;
 
 unsigned long long MachineMemory()
 {
@@ -50,6 +51,57 @@ std::string OneLine(std::string text)
     text.pop_back();
   std::replace(text.begin(), text.end(), '\n', ' ');
   return text.empty() ? "unknown error" : text;
+}
+
+// A PNG file's chunks, walked by their lengths: false with the reason when the file ends before its last
+// chunk (IEND) or a chunk is longer than PNG allows. The PNG library leaves a truncated file by a long jump
+// through OpenImageIO's C++ frames, which loses memory; such a file is refused before it is opened.
+bool PngChunksComplete(const std::string& path, std::string* why)
+{
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f)
+  {
+    *why = std::strerror(errno);
+    return false;
+  }
+  unsigned char head[8];
+  bool complete = false;
+  *why = "truncated PNG file (it ends before its IEND chunk)";
+  if (std::fread(head, 1, 8, f) != 8 || std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) != 0)
+    *why = "damaged PNG file (its signature is cut or altered)";
+  else
+    while (std::fread(head, 1, 8, f) == 8)
+    {
+      const unsigned long length =
+          (unsigned long)head[0] << 24 | (unsigned long)head[1] << 16 | (unsigned long)head[2] << 8 | head[3];
+      if (length > 0x7fffffffUL)
+      {
+        *why = "damaged PNG file (a chunk longer than 2 GB)";
+        break;
+      }
+      if (std::memcmp(head + 4, "IEND", 4) == 0)
+      {
+        // IEND holds nothing but its check sum.
+        complete = length == 0 && std::fread(head, 1, 4, f) == 4;
+        break;
+      }
+      // The chunk's data and check sum must be in the file.
+      if (std::fseek(f, long(length) + 3, SEEK_CUR) != 0 || std::fgetc(f) == EOF)
+        break;
+    }
+  std::fclose(f);
+  return complete;
+}
+
+bool IsPng(const std::string& path)
+{
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f)
+    return false;
+  unsigned char head[4] = {0, 0, 0, 0};
+  const bool png = std::fread(head, 1, 4, f) == 4 && std::memcmp(head, "\x89PNG", 4) == 0;
+  std::fclose(f);
+  return png;
 }
 
 IMAGERESULT Fail(IMAGERESULT result, const std::string& path, const std::string& reason, std::string* why)
@@ -83,6 +135,10 @@ IMAGERESULT ReadImagePixels(const std::string& path, ReadPixels* out, std::strin
   }
   if (!S_ISREG(st.st_mode))
     return Fail(IMAGERESULT::FILEERROR, path, S_ISDIR(st.st_mode) ? "is a folder" : "not a regular file", why);
+
+  std::string damage;
+  if (IsPng(path) && !PngChunksComplete(path, &damage))
+    return Fail(IMAGERESULT::FILESTRUCTURE, path, damage, why);
 
   try
   {
@@ -121,8 +177,28 @@ IMAGERESULT ReadImagePixels(const std::string& path, ReadPixels* out, std::strin
     read.width = spec.width;
     read.height = spec.height;
     read.channels = channels;
-    read.values.resize(size_t(spec.width) * size_t(spec.height) * size_t(channels));
-    if (!in->read_image(0, 0, 0, channels, TypeDesc::FLOAT, read.values.data()))
+    const size_t count = size_t(spec.width) * size_t(spec.height) * size_t(channels);
+    read.values.resize(count);
+    // A picture of scanlines is read as stored, about a million values at a time, and converted here:
+    // OpenImageIO's converting read takes a buffer of 64 MB whatever the picture's size. Tiles and channels of
+    // several types go through that read.
+    bool ok = true;
+    const size_t rowValues = size_t(spec.width) * size_t(channels);
+    if (spec.tile_width == 0 && spec.channelformats.empty() && spec.format.size() > 0 && rowValues <= kValuesPerRead)
+    {
+      const int rowsPerRead = int(kValuesPerRead / rowValues);
+      std::vector<unsigned char> stored(rowValues * size_t(std::min(rowsPerRead, spec.height)) * spec.format.size());
+      for (int y = 0; ok && y < spec.height; y += rowsPerRead)
+      {
+        const int rows = std::min(rowsPerRead, spec.height - y);
+        ok = in->read_native_scanlines(0, 0, spec.y + y, spec.y + y + rows, spec.z, 0, channels, stored.data()) &&
+             convert_pixel_values(spec.format, stored.data(), TypeDesc::FLOAT, &read.values[size_t(y) * rowValues],
+                                  int(rowValues * size_t(rows)));
+      }
+    }
+    else
+      ok = in->read_image(0, 0, 0, channels, TypeDesc::FLOAT, read.values.data());
+    if (!ok)
       return Fail(IMAGERESULT::FILEERROR, path, OneLine(in->geterror()), why);
     if (!in->close())
       return Fail(IMAGERESULT::FILEERROR, path, OneLine(in->geterror()), why);
