@@ -29,6 +29,8 @@ const char* SuffixOf(const uint8_t* data, size_t size)
     return ".bmp";
   if (size >= 2 && data[0] == 'P' && data[1] >= '1' && data[1] <= '6')
     return ".ppm";
+  if (starts("DDS ", 4))
+    return ".dds";
   if (starts("#?", 2))
     return ".hdr";
   return ".img";
@@ -38,7 +40,8 @@ const char* SuffixOf(const uint8_t* data, size_t size)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
   hostrt::SetConsoleEcho(false);
-  // libFuzzer stops at 2 GB; pictures beyond this are refused as they would be on a small machine.
+  hostrt::SetHostWarningEcho(false);
+  // Pictures beyond 256 MB are refused, as they would be on a small machine, so that the run stays in its memory.
   hostrt::SetImageMemoryLimit(256ull << 20);
   return 0;
 }
@@ -70,5 +73,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     __builtin_trap();  // a refusal always has its reason
   BaseBitmap::Free(bmp);
   hostrt::ClearConsole();
+  hostrt::ClearHostWarnings();
   return 0;
 }

@@ -14,6 +14,7 @@
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
   hostrt::SetConsoleEcho(false);
+  hostrt::SetHostWarningEcho(false);
   std::string error;
   if (!hostrt::LoadPluginFolder(FUZZ_PLUGIN_FOLDER, &error))
   {
@@ -35,5 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     __builtin_trap();
   BaseDocument::Free(doc);
   hostrt::ClearConsole();
+  hostrt::ClearHostWarnings();
   return 0;
 }

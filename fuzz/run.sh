@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs each libFuzzer target of the fuzz preset for the given seconds (60 by default), from its seeds and the
 # corpus it grew before; a crash, a sanitizer report or a leak fails the run, and the input that did it is
-# kept in build/fuzz/findings/<target>/.
+# kept in build/fuzz/findings/<target>/. OpenEXR allocates whatever a header attribute claims (2 GB from a file of
+# 600 bytes) and frees it again: the run allows 4 GB.
 # Usage: fuzz/run.sh [seconds] [target...]     (targets: scene_file image_file set_value)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,7 +30,7 @@ status=0
 for t in "${targets[@]}"; do
   mkdir -p "$findings/$t"
   echo "== fuzz_$t: $seconds s"
-  if ! "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  if ! "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -malloc_limit_mb=4096 -print_final_stats=1 \
        -artifact_prefix="$findings/$t/" "$corpus/$t" 2>"$findings/$t/log.txt"; then
     tail -n 60 "$findings/$t/log.txt" >&2
     echo "fuzz_$t failed; its input is in $findings/$t/" >&2

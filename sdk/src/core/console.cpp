@@ -11,6 +11,7 @@ std::mutex g_mutex;
 std::vector<std::string> g_lines;
 std::vector<std::string> g_warnings;
 bool g_echo = true;
+bool g_warningEcho = true;
 }  // namespace
 
 void GePrint(const String& line)
@@ -43,7 +44,7 @@ void HostWarning(const std::string& line)
 {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_warnings.push_back(line);
-  if (g_echo)
+  if (g_warningEcho)
   {
     std::fputs(line.c_str(), stderr);
     std::fputc('\n', stderr);
@@ -60,6 +61,12 @@ void ClearHostWarnings()
 {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_warnings.clear();
+}
+
+void SetHostWarningEcho(bool echo)
+{
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_warningEcho = echo;
 }
 
 void SetConsoleEcho(bool echo)
