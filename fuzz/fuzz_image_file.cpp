@@ -4,6 +4,8 @@
 #include <map>
 #include <memory>
 
+#include <OpenImageIO/imageio.h>
+
 #include "c4d_bitmap.h"
 #include "fuzz_input_file.h"
 #include "host_bitmaps.h"
@@ -41,6 +43,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
   hostrt::SetConsoleEcho(false);
   hostrt::SetHostWarningEcho(false);
+  // One thread per reader: a file that is no known picture is tried by every reader, and the JPEG 2000 one
+  // would start a pool of threads for each try.
+  OIIO::attribute("threads", 1);
   // Pictures beyond 256 MB are refused, as they would be on a small machine, so that the run stays in its memory.
   hostrt::SetImageMemoryLimit(256ull << 20);
   return 0;

@@ -114,6 +114,14 @@ TEST_F(BadFilesTest, UnusableImagesAreRefusedWithTheirReason)
        IMAGERESULT::OUTOFMEMORY, "100000 x 100000 pixels need"},
       {"volume of 2 slices", [] { return (kData / "volume_2_slices.dds").string(); }, IMAGERESULT::FILESTRUCTURE,
        "a volume image of 2 slices"},
+      // Found by fuzz_image_file: a PNG cut inside its image data (the PNG library's long jump lost memory), and
+      // OpenEXR headers whose attribute claims gigabytes (OpenEXR allocated and cleared them).
+      {"PNG cut in its data", [] { return (kData / "fuzz_png_cut_in_idat.png").string(); },
+       IMAGERESULT::FILESTRUCTURE, "truncated PNG file"},
+      {"EXR attribute of 2 GB", [] { return (kData / "fuzz_exr_attribute_out_of_memory.exr").string(); },
+       IMAGERESULT::FILESTRUCTURE, "attribute \"Software\" claims 2030043209 bytes, more than the file holds"},
+      {"EXR attribute of 1.7 GB", [] { return (kData / "fuzz_exr_attribute_timeout.exr").string(); },
+       IMAGERESULT::FILESTRUCTURE, "attribute \"Software\" claims 1701147465 bytes"},
   };
   for (const auto& row : rows)
   {

@@ -93,15 +93,77 @@ bool PngChunksComplete(const std::string& path, std::string* why)
   return complete;
 }
 
-bool IsPng(const std::string& path)
+// An OpenEXR file's header attributes, walked by their sizes: false with the reason when one claims more bytes
+// than the file holds. OpenEXR allocates whatever an attribute claims (2 GB for a file of 600 bytes) before it
+// finds the file too short.
+bool ExrHeaderFits(const std::string& path, std::string* why)
 {
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f)
+  {
+    *why = std::strerror(errno);
     return false;
-  unsigned char head[4] = {0, 0, 0, 0};
-  const bool png = std::fread(head, 1, 4, f) == 4 && std::memcmp(head, "\x89PNG", 4) == 0;
+  }
+  std::fseek(f, 0, SEEK_END);
+  const long size = std::ftell(f);
+  std::fseek(f, 4, SEEK_SET);
+  unsigned char version[4] = {0, 0, 0, 0};
+  const bool multipart = std::fread(version, 1, 4, f) == 4 && (version[1] & 0x10) != 0;
+  // A name or type: up to 255 characters and the closing zero; false at the end of the file.
+  auto readText = [&](std::string* text) {
+    text->clear();
+    for (int c; (c = std::fgetc(f)) != EOF;)
+    {
+      if (c == 0)
+        return true;
+      if (text->size() == 255)
+        return false;
+      text->push_back(char(c));
+    }
+    return false;
+  };
+  bool fits = true;
+  std::string name, type;
+  // Headers (one, or several ended by an empty one), each a list of attributes ended by an empty name.
+  for (bool headers = true; fits && headers;)
+  {
+    if (!readText(&name))
+      break;  // a cut header: OpenEXR says so itself
+    if (name.empty())
+    {
+      headers = multipart && std::ftell(f) < size && std::fgetc(f) != 0 && std::fseek(f, -1, SEEK_CUR) == 0;
+      if (!multipart)
+        break;
+      continue;
+    }
+    unsigned char bytes[4];
+    if (!readText(&type) || std::fread(bytes, 1, 4, f) != 4)
+      break;
+    const long length = long(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | (unsigned long)bytes[3] << 24);
+    if (length < 0 || length > size - std::ftell(f))
+    {
+      *why = "damaged OpenEXR file (its attribute \"" + name + "\" claims " + std::to_string(length) +
+             " bytes, more than the file holds)";
+      fits = false;
+    }
+    else
+      std::fseek(f, length, SEEK_CUR);
+  }
   std::fclose(f);
-  return png;
+  return fits;
+}
+
+// The first four bytes of a file, or zeros.
+std::string Magic(const std::string& path)
+{
+  std::string magic(4, '\0');
+  if (FILE* f = std::fopen(path.c_str(), "rb"))
+  {
+    if (std::fread(magic.data(), 1, 4, f) != 4)
+      magic.assign(4, '\0');
+    std::fclose(f);
+  }
+  return magic;
 }
 
 IMAGERESULT Fail(IMAGERESULT result, const std::string& path, const std::string& reason, std::string* why)
@@ -136,8 +198,11 @@ IMAGERESULT ReadImagePixels(const std::string& path, ReadPixels* out, std::strin
   if (!S_ISREG(st.st_mode))
     return Fail(IMAGERESULT::FILEERROR, path, S_ISDIR(st.st_mode) ? "is a folder" : "not a regular file", why);
 
+  // Headers that claim more than the file holds are refused before a library allocates what they claim.
   std::string damage;
-  if (IsPng(path) && !PngChunksComplete(path, &damage))
+  const std::string magic = Magic(path);
+  if ((magic == "\x89PNG" && !PngChunksComplete(path, &damage)) ||
+      (magic == std::string("v/1\x01", 4) && !ExrHeaderFits(path, &damage)))
     return Fail(IMAGERESULT::FILESTRUCTURE, path, damage, why);
 
   try
