@@ -16,10 +16,12 @@ corpus="$build/corpus"
 findings="$build/findings"
 
 # Seeds: the example scenes and the scene files of the docs, the pictures the build draws and a few small
-# images of every format, the --set values of the README.
+# images of every format, --set values as the README and the manual's build write them.
 mkdir -p "$corpus/scene_file" "$corpus/image_file" "$corpus/set_value"
 cp -f resources/Examples/*.json "$corpus/scene_file/"
-cp -f fuzz/seeds/scene_file/* "$corpus/scene_file/" 2>/dev/null || true
+# Every JSON block of docs/formats.md (scene files and string tables) as a seed of its own.
+awk -v dir="$corpus/scene_file" '/^```json/ { n++; file = dir "/docs_" n ".json"; on = 1; next }
+  /^```/ { on = 0 } on { print > file }' docs/formats.md
 cp -f fuzz/seeds/image/* "$corpus/image_file/"
 cp -f "$build"/generated/res/*.png "$build"/generated/res/*.tif "$corpus/image_file/" 2>/dev/null || true
 cp -f fuzz/seeds/set_value/* "$corpus/set_value/"

@@ -122,6 +122,9 @@ TEST_F(BadFilesTest, UnusableImagesAreRefusedWithTheirReason)
        IMAGERESULT::FILESTRUCTURE, "attribute \"Software\" claims 2030043209 bytes, more than the file holds"},
       {"EXR attribute of 1.7 GB", [] { return (kData / "fuzz_exr_attribute_timeout.exr").string(); },
        IMAGERESULT::FILESTRUCTURE, "attribute \"Software\" claims 1701147465 bytes"},
+      // OpenImageIO's DDS reader never returned on a pixel format whose alpha mask is 0.
+      {"DDS alpha without bits", [] { return (kData / "fuzz_dds_alpha_mask_zero.dds").string(); },
+       IMAGERESULT::FILESTRUCTURE, "a channel of its pixel format has no bits"},
   };
   for (const auto& row : rows)
   {

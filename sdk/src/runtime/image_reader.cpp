@@ -153,6 +153,46 @@ bool ExrHeaderFits(const std::string& path, std::string* why)
   return fits;
 }
 
+// A DirectDraw Surface's pixel format: false with the reason when an uncompressed format leaves the bit mask of
+// a channel it uses at 0, on which OpenImageIO's reader never returns.
+bool DdsMasksSet(const std::string& path, std::string* why)
+{
+  unsigned char header[128];
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f)
+  {
+    *why = std::strerror(errno);
+    return false;
+  }
+  const bool whole = std::fread(header, 1, sizeof header, f) == sizeof header;
+  std::fclose(f);
+  if (!whole)
+    return true;  // a cut header: OpenImageIO says so itself
+  auto word = [&](int at) {
+    return (unsigned long)header[at] | (unsigned long)header[at + 1] << 8 | (unsigned long)header[at + 2] << 16 |
+           (unsigned long)header[at + 3] << 24;
+  };
+  // Pixel format: flags, then the masks of red, green, blue and alpha.
+  enum : unsigned long
+  {
+    kAlphaPixels = 0x1,
+    kAlpha = 0x2,
+    kFourCC = 0x4,
+    kRgb = 0x40,
+    kLuminance = 0x20000,
+  };
+  const unsigned long flags = word(0x50);
+  if (flags & kFourCC)
+    return true;
+  const bool rgb = (flags & kRgb) != 0, luminance = (flags & kLuminance) != 0;
+  const bool alpha = (flags & (kAlphaPixels | kAlpha)) != 0;
+  const bool set = (!(rgb || luminance) || word(0x5c) != 0) && (!rgb || (word(0x60) != 0 && word(0x64) != 0)) &&
+                   (!alpha || word(0x68) != 0);
+  if (!set)
+    *why = "damaged DDS file (a channel of its pixel format has no bits)";
+  return set;
+}
+
 // The first four bytes of a file, or zeros.
 std::string Magic(const std::string& path)
 {
@@ -202,7 +242,8 @@ IMAGERESULT ReadImagePixels(const std::string& path, ReadPixels* out, std::strin
   std::string damage;
   const std::string magic = Magic(path);
   if ((magic == "\x89PNG" && !PngChunksComplete(path, &damage)) ||
-      (magic == std::string("v/1\x01", 4) && !ExrHeaderFits(path, &damage)))
+      (magic == std::string("v/1\x01", 4) && !ExrHeaderFits(path, &damage)) ||
+      (magic == "DDS " && !DdsMasksSet(path, &damage)))
     return Fail(IMAGERESULT::FILESTRUCTURE, path, damage, why);
 
   try
