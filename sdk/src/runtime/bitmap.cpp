@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "c4d_bitmap.h"
 #include "c4d_memory.h"
@@ -92,22 +93,33 @@ IMAGERESULT BaseBitmap::Init(const Filename& name, Int32, Bool* ismovie)
     hostrt::HostWarning(lastError);
     return result;
   }
-  if (Init(read.width, read.height) != IMAGERESULT::OK)
-    return IMAGERESULT::OUTOFMEMORY;
-  _file = name.GetStd();
-  const int nc = read.channels;
-  const bool hasAlpha = nc == 2 || nc == 4;
-  BaseBitmap* alpha = hasAlpha ? AddChannel(true, true) : nullptr;
-  // Grey images spread their one channel over red, green and blue.
-  const bool grey = nc < 3;
-  for (size_t i = 0, n = size_t(read.width) * size_t(read.height); i < n; ++i)
+  // A machine short of memory for the picture refuses it, as the reader refuses one over the limit.
+  try
   {
-    const float* p = &read.values[i * size_t(nc)];
-    _pixels[i * 3 + 0] = p[0];
-    _pixels[i * 3 + 1] = grey ? p[0] : p[1];
-    _pixels[i * 3 + 2] = grey ? p[0] : p[2];
-    if (alpha)
-      alpha->_pixels[i] = p[grey ? 1 : 3];
+    if (Init(read.width, read.height) != IMAGERESULT::OK)
+      return IMAGERESULT::OUTOFMEMORY;
+    _file = name.GetStd();
+    const int nc = read.channels;
+    const bool hasAlpha = nc == 2 || nc == 4;
+    BaseBitmap* alpha = hasAlpha ? AddChannel(true, true) : nullptr;
+    // Grey images spread their one channel over red, green and blue.
+    const bool grey = nc < 3;
+    for (size_t i = 0, n = size_t(read.width) * size_t(read.height); i < n; ++i)
+    {
+      const float* p = &read.values[i * size_t(nc)];
+      _pixels[i * 3 + 0] = p[0];
+      _pixels[i * 3 + 1] = grey ? p[0] : p[1];
+      _pixels[i * 3 + 2] = grey ? p[0] : p[2];
+      if (alpha)
+        alpha->_pixels[i] = p[grey ? 1 : 3];
+    }
+  }
+  catch (const std::bad_alloc&)
+  {
+    Init(0, 0);
+    lastError = "cannot read image " + name.GetStd() + ": out of memory";
+    hostrt::HostWarning(lastError);
+    return IMAGERESULT::OUTOFMEMORY;
   }
   return IMAGERESULT::OK;
 }
