@@ -6,13 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <limits>
-#include <memory>
 #include <string>
+#include <vector>
 
 #include "c4d_bitmap.h"
 #include "c4d_channeldata.h"
