@@ -18,7 +18,10 @@ void PrintModule(const hostrt::LoadedModule& m)
   for (const std::string& f : m.frameworks)
     std::printf(" %s", f.c_str());
   std::printf("\n  priority: %d\n", int(m.priority));
-  std::printf("  resource: %s\n", m.resourceOk ? "ok" : "failed");
+  if (m.resourceOk || m.resourceError.empty())
+    std::printf("  resource: %s\n", m.resourceOk ? "ok" : "failed");
+  else
+    std::printf("  resource: failed (%s)\n", m.resourceError.c_str());
   std::printf("  start: %s\n", m.started ? "ok" : "failed");
 }
 

@@ -42,6 +42,8 @@ bool LoadPlugins(const PluginOptions& options, std::string* error)
     if (!m->started)
     {
       *error = m->file + (m->resourceOk ? ": the plug-in's start failed" : ": the plug-in's string resource failed");
+      if (!m->resourceError.empty())
+        *error += " (" + m->resourceError + ")";
       return false;
     }
   return true;

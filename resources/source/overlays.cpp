@@ -534,7 +534,10 @@ void LoadOverlayImages(const Filename& logoFile, const Filename& maskFile, Bool 
   if (logoMode != kLogoNone)
   {
     if (logoFile.IsPopulated() && logo.Init(logoFile, -1, nullptr) != IMAGERESULT::OK)
+    {
+      PluginLog("Logo file %s cannot be read; no logo is drawn.", logoFile.GetStd().c_str());
       logoMode = kLogoNone;
+    }
     if (logo.GetBw() == 0 || logo.GetBh() == 0)
       logoMode = kLogoNone;
   }
@@ -545,7 +548,10 @@ void LoadOverlayImages(const Filename& logoFile, const Filename& maskFile, Bool 
     else
     {
       if (maskFile.IsPopulated() && mask.Init(maskFile, -1, nullptr) != IMAGERESULT::OK)
+      {
+        PluginLog("Mask file %s cannot be read; the image circle is masked instead.", maskFile.GetStd().c_str());
         maskMode = kMaskCircle;
+      }
       if (mask.GetBw() <= 1 || mask.GetBh() <= 1)
         maskMode = kMaskCircle;
     }

@@ -73,7 +73,7 @@ std::string DocumentInfoText(const OverlaySettings& settings, const std::string&
 // 0 and 1) is read from logoFile; an unreadable file, or a logo 0 pixels wide or high, sets the logo mode
 // to 2. The mask (mode 1) is read from maskFile; in editor preview, for an unreadable file, or for a mask 1
 // pixel wide or high or less, the mask mode becomes 0 (black outside the image circle). An empty file name
-// loads nothing.
+// loads nothing. A file that cannot be read is named on the console.
 void LoadOverlayImages(const Filename& logoFile, const Filename& maskFile, Bool editorPreview, BaseBitmap& logo,
                        BaseBitmap& mask, Int32& logoMode, Int32& maskMode);
 

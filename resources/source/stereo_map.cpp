@@ -1,6 +1,8 @@
 // The stereo map.
 #include "stereo_map.h"
 
+#include <cmath>
+
 #include "projection.h"
 #include "tpantortag.h"
 
@@ -51,17 +53,20 @@ Float SampleStereoMap(const BaseContainer& tag, const Vector& d, BaseShader* sha
     uvw = DirectionToEquirectUV(p);
     uvw.y = 1.0 - uvw.y;
   }
+  // A field of view of 0 (or a direction of zero length) has no place on the map: the separation stays.
+  if (!std::isfinite(uvw.x) || !std::isfinite(uvw.y))
+    return 1.0;
   return SampleShader(shader, uvw).x;
 }
 
 void InitStereoMapShader(const BaseContainer& tag, BaseDocument* doc)
 {
-  g_stereoMapShader = static_cast<BaseShader*>(tag.GetLink(PANTORTAG_STEREO_MAP_SHADER, doc));
-  if (!g_stereoMapShader || !g_stereoMapShader->IsInstanceOf(Xbase))
-  {
-    g_stereoMapShader = nullptr;
+  // The link may name any node (an object, a tag): only a shader is taken.
+  g_stereoMapShader = nullptr;
+  BaseList2D* linked = tag.GetLink(PANTORTAG_STEREO_MAP_SHADER, doc);
+  if (!linked || !linked->IsInstanceOf(Xbase))
     return;
-  }
+  g_stereoMapShader = static_cast<BaseShader*>(linked);
   const InitRenderStruct irs(doc);
   if (g_stereoMapShader->InitRender(irs) != INITRENDERRESULT::OK)
     g_stereoMapShader = nullptr;

@@ -52,6 +52,7 @@ struct LoadedModule
   std::vector<std::string> frameworks;  // declared while loading
   Int32 priority = 0;                   // answer to the priority query
   bool resourceOk = false;              // answer to the system-init message
+  std::string resourceError;            // why the string resource failed, in the reader's words
   bool started = false;                 // answer of PluginStart
   void* handle = nullptr;
   Int32 (*main)(Int32, void*, void*, void*) = nullptr;

@@ -25,7 +25,8 @@ enum : Int32
 INITRENDERRESULT ShaderInitRender(BaseShader* shader, const InitRenderStruct& irs);
 // The shader's colour at cd->p: the colour shader's colour; the gradient's blend at u or v clamped to
 // 0..1; the bitmap's nearest pixel with u and v wrapped into 0..1 (v from the top row), black without
-// a prepared image. Safe on many threads at once between InitRender and FreeRender.
+// a prepared image or at a position that is not finite. Safe on many threads at once between InitRender
+// and FreeRender.
 Vector ShaderSample(const BaseShader* shader, const ChannelData* cd);
 // Ends the shader's render state.
 void ShaderFreeRender(BaseShader* shader);

@@ -9,7 +9,9 @@ namespace
 {
 std::mutex g_mutex;
 std::vector<std::string> g_lines;
+std::vector<std::string> g_warnings;
 bool g_echo = true;
+bool g_warningEcho = true;
 }  // namespace
 
 void GePrint(const String& line)
@@ -36,6 +38,35 @@ void ClearConsole()
 {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_lines.clear();
+}
+
+void HostWarning(const std::string& line)
+{
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_warnings.push_back(line);
+  if (g_warningEcho)
+  {
+    std::fputs(line.c_str(), stderr);
+    std::fputc('\n', stderr);
+  }
+}
+
+std::vector<std::string> HostWarnings()
+{
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_warnings;
+}
+
+void ClearHostWarnings()
+{
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_warnings.clear();
+}
+
+void SetHostWarningEcho(bool echo)
+{
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_warningEcho = echo;
 }
 
 void SetConsoleEcho(bool echo)

@@ -7,11 +7,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "c4d_bitmap.h"
 #include "c4d_memory.h"
 #include "host_bitmaps.h"
+#include "host_console.h"
 #include "host_files.h"
+#include "image_reader.h"
 
 using namespace OIIO;
 
@@ -38,6 +41,13 @@ Int32 ModeSize(COLORMODE mode)
     case COLORMODE::ARGBf: return 4 * Int32(sizeof(Float32));
   }
   return 0;
+}
+
+// The reason of the calling thread's last failed read from a file.
+std::string& LastReadError()
+{
+  thread_local std::string error;
+  return error;
 }
 }  // namespace
 
@@ -68,42 +78,48 @@ IMAGERESULT BaseBitmap::Init(const Filename& name, Int32, Bool* ismovie)
 {
   if (ismovie)
     *ismovie = false;
+  std::string& lastError = LastReadError();
+  lastError.clear();
   if (!name.IsPopulated())
-    return IMAGERESULT::NOTEXISTING;
-  // Colours as the file stores them: the alpha is kept apart, straight.
-  ImageSpec config;
-  config.attribute("oiio:UnassociatedAlpha", 1);
-  auto in = ImageInput::open(name.GetStd(), &config);
-  if (!in)
   {
-    (void)OIIO::geterror();
+    lastError = "cannot read image: no file name";
     return IMAGERESULT::NOTEXISTING;
   }
-  const ImageSpec& spec = in->spec();
-  const int w = spec.width, h = spec.height, nc = spec.nchannels;
-  if (w <= 0 || h <= 0 || nc <= 0)
-    return IMAGERESULT::FILESTRUCTURE;
-  std::vector<float> pixels(size_t(w) * size_t(h) * size_t(nc));
-  if (!in->read_image(0, 0, 0, nc, TypeDesc::FLOAT, pixels.data()))
+  hostrt::ReadPixels read;
+  const IMAGERESULT result = hostrt::ReadImagePixels(name.GetStd(), &read, &lastError);
+  if (result != IMAGERESULT::OK)
   {
-    (void)in->geterror();
-    return IMAGERESULT::FILEERROR;
+    // The reader's reason is shown, so that a caller's fallback is not silent.
+    hostrt::HostWarning(lastError);
+    return result;
   }
-  if (Init(w, h) != IMAGERESULT::OK)
+  // A machine short of memory for the picture refuses it, as the reader refuses one over the limit.
+  try
+  {
+    if (Init(read.width, read.height) != IMAGERESULT::OK)
+      return IMAGERESULT::OUTOFMEMORY;
+    _file = name.GetStd();
+    const int nc = read.channels;
+    const bool hasAlpha = nc == 2 || nc == 4;
+    BaseBitmap* alpha = hasAlpha ? AddChannel(true, true) : nullptr;
+    // Grey images spread their one channel over red, green and blue.
+    const bool grey = nc < 3;
+    for (size_t i = 0, n = size_t(read.width) * size_t(read.height); i < n; ++i)
+    {
+      const float* p = &read.values[i * size_t(nc)];
+      _pixels[i * 3 + 0] = p[0];
+      _pixels[i * 3 + 1] = grey ? p[0] : p[1];
+      _pixels[i * 3 + 2] = grey ? p[0] : p[2];
+      if (alpha)
+        alpha->_pixels[i] = p[grey ? 1 : 3];
+    }
+  }
+  catch (const std::bad_alloc&)
+  {
+    Init(0, 0);
+    lastError = "cannot read image " + name.GetStd() + ": out of memory";
+    hostrt::HostWarning(lastError);
     return IMAGERESULT::OUTOFMEMORY;
-  _file = name.GetStd();
-  const bool hasAlpha = nc == 2 || nc >= 4;
-  BaseBitmap* alpha = hasAlpha ? AddChannel(true, true) : nullptr;
-  // Grey images spread their one channel over red, green and blue.
-  const bool grey = nc < 3;
-  for (size_t i = 0, n = size_t(w) * size_t(h); i < n; ++i)
-  {
-    const float* p = &pixels[i * size_t(nc)];
-    _pixels[i * 3 + 0] = p[0];
-    _pixels[i * 3 + 1] = grey ? p[0] : p[1];
-    _pixels[i * 3 + 2] = grey ? p[0] : p[2];
-    if (alpha)
-      alpha->_pixels[i] = p[grey ? 1 : 3];
   }
   return IMAGERESULT::OK;
 }
@@ -490,5 +506,10 @@ namespace hostrt
 std::string BitmapFileName(const BaseBitmap* bmp)
 {
   return bmp ? BitmapAccess::File(*bmp) : std::string();
+}
+
+std::string LastImageReadError()
+{
+  return LastReadError();
 }
 }  // namespace hostrt

@@ -150,7 +150,10 @@ LoadedModule* Open(const std::string& folderText, std::string* error)
 // A module whose resource failed is not started: its registrations would have no names.
 void Start(LoadedModule& m)
 {
+  (void)TakeStringTableError();
   m.resourceOk = SendPluginMessage(m, C4DPL_INIT_SYS, nullptr);
+  if (!m.resourceOk)
+    m.resourceError = TakeStringTableError();
   m.started = m.resourceOk && CallMain(m, C4DMAIN_START) != 0;
 }
 }  // namespace

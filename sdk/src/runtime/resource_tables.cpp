@@ -1,48 +1,113 @@
 // String tables of plug-in resource folders: res/strings.json, {"strings": {"<id>": "<text>", ...}}.
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "../module/module_bridge.h"
+#include "runtime_state.h"
 
 namespace
 {
 using StringTable = std::map<Int32, std::string>;
+
+// Modules load their tables on the thread that starts them; the reason is read back on that thread.
+thread_local std::string g_stringTableError;
+
+// Reads {"strings": {"<id>": "<text>", ...}}; null with a one-line reason.
+StringTable* ReadStringTable(const std::filesystem::path& file, std::string* why)
+{
+  // Only a regular file: a folder or a FIFO would fail or block the stream.
+  std::error_code ec;
+  const auto status = std::filesystem::status(file, ec);
+  if (ec)
+  {
+    *why = ec.message();
+    return nullptr;
+  }
+  if (!std::filesystem::is_regular_file(status))
+  {
+    *why = std::filesystem::is_directory(status) ? "is a folder" : "not a regular file";
+    return nullptr;
+  }
+  std::ifstream in(file);
+  if (!in)
+  {
+    *why = "cannot open the file";
+    return nullptr;
+  }
+  try
+  {
+    const nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+    if (doc.is_discarded())
+    {
+      *why = "not valid JSON";
+      return nullptr;
+    }
+    if (!doc.is_object() || !doc.contains("strings") || !doc["strings"].is_object())
+    {
+      *why = "expected {\"strings\": {\"<id>\": \"<text>\", ...}}";
+      return nullptr;
+    }
+    auto table = std::make_unique<StringTable>();
+    for (const auto& [key, value] : doc["strings"].items())
+    {
+      // Keys are whole numbers in Int32's range, values texts.
+      size_t used = 0;
+      long id = 0;
+      try
+      {
+        id = std::stol(key, &used);
+      }
+      catch (const std::exception&)
+      {
+        used = 0;
+      }
+      if (key.empty() || used != key.size() || id < INT32_MIN || id > INT32_MAX)
+      {
+        *why = "strings." + key + ": expected a whole number as the key";
+        return nullptr;
+      }
+      if (!value.is_string())
+      {
+        *why = "strings." + key + ": expected a text";
+        return nullptr;
+      }
+      (*table)[Int32(id)] = value.get<std::string>();
+    }
+    return table.release();
+  }
+  catch (const std::exception& e)
+  {
+    *why = e.what();
+    return nullptr;
+  }
 }
+}
+
+namespace hostrt
+{
+std::string TakeStringTableError()
+{
+  return std::exchange(g_stringTableError, std::string());
+}
+}  // namespace hostrt
 
 extern "C"
 {
 void* hostrt_LoadStringTable(const char* pluginFolder)
 {
   const std::filesystem::path file = std::filesystem::path(pluginFolder ? pluginFolder : "") / "res" / "strings.json";
-  std::ifstream in(file);
-  if (!in)
-    return nullptr;
-  const nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
-  if (doc.is_discarded() || !doc.is_object() || !doc.contains("strings") || !doc["strings"].is_object())
-    return nullptr;
-  auto table = std::make_unique<StringTable>();
-  for (const auto& [key, value] : doc["strings"].items())
-  {
-    if (!value.is_string())
-      return nullptr;
-    try
-    {
-      size_t used = 0;
-      const long id = std::stol(key, &used);
-      if (used != key.size())
-        return nullptr;
-      (*table)[Int32(id)] = value.get<std::string>();
-    }
-    catch (const std::exception&)
-    {
-      return nullptr;
-    }
-  }
-  return table.release();
+  std::string why;
+  StringTable* table = ReadStringTable(file, &why);
+  // The module's initialisation only learns that it failed; the host keeps the reason for the module's state.
+  g_stringTableError = table ? std::string() : "cannot read string table " + file.string() + ": " + why;
+  return table;
 }
 
 void hostrt_FreeStringTable(void* table)

@@ -8,6 +8,8 @@ class BaseDocument;
 namespace hostrt
 {
 void SetCurrentModule(LoadedModule* module);
+// Why the last string table this thread asked for could not be read (empty: it was read); cleared by the call.
+std::string TakeStringTableError();
 void DropRegistrationsOf(LoadedModule* module);
 // Makes doc the active document without handing it to the host; answers the one active before. The scene
 // reader loads into the document it builds, so nodes made while loading find that document.

@@ -3,6 +3,7 @@
 
 #include "host_files.h"
 #include "host_render.h"
+#include "runtime/image_reader.h"
 
 using namespace OIIO;
 
@@ -64,33 +65,19 @@ bool WriteImage(const FloatImage& image, const std::string& path, bool alpha, st
 
 bool ReadImage(const std::string& path, FloatImage& image, std::string* error)
 {
-  auto in = ImageInput::open(path);
-  if (!in)
-  {
-    const std::string why = OIIO::geterror();
-    if (error)
-      *error = "cannot read " + path + ": " + why;
+  ReadPixels read;
+  if (ReadImagePixels(path, &read, error) != IMAGERESULT::OK)
     return false;
-  }
-  in->threads(1);
-  const ImageSpec& spec = in->spec();
-  const int nc = spec.nchannels;
-  std::vector<float> pixels(size_t(spec.width) * size_t(spec.height) * size_t(nc));
-  if (nc <= 0 || !in->read_image(0, 0, 0, nc, TypeDesc::FLOAT, pixels.data()))
+  const int nc = read.channels;
+  const bool grey = nc < 3;
+  image.Resize(read.width, read.height);
+  for (size_t i = 0, n = size_t(read.width) * size_t(read.height); i < n; ++i)
   {
-    if (error)
-      *error = "cannot read " + path + ": " + in->geterror();
-    return false;
-  }
-  image.Resize(spec.width, spec.height);
-  for (size_t i = 0, n = size_t(spec.width) * size_t(spec.height); i < n; ++i)
-  {
-    const float* p = &pixels[i * size_t(nc)];
-    const bool grey = nc < 3;
+    const float* p = &read.values[i * size_t(nc)];
     image.rgba[i * 4 + 0] = p[0];
     image.rgba[i * 4 + 1] = grey ? p[0] : p[1];
     image.rgba[i * 4 + 2] = grey ? p[0] : p[2];
-    image.rgba[i * 4 + 3] = nc == 2 ? p[1] : (nc >= 4 ? p[3] : 1.0f);
+    image.rgba[i * 4 + 3] = nc == 2 ? p[1] : (nc == 4 ? p[3] : 1.0f);
   }
   return true;
 }

@@ -88,7 +88,8 @@ Vector ShaderSample(const BaseShader* shader, const ChannelData* cd)
     case Xbitmap:
     {
       const auto state = StateOf(shader);
-      if (!state || state->width <= 0 || state->height <= 0)
+      // Positions that are not finite (NaN, infinity) have no pixel: black, as outside any picture.
+      if (!state || state->width <= 0 || state->height <= 0 || !std::isfinite(cd->p.x) || !std::isfinite(cd->p.y))
         return Vector();
       const Int32 x = std::min(Int32(Wrap(cd->p.x) * state->width), state->width - 1);
       const Int32 y = std::min(Int32(Wrap(cd->p.y) * state->height), state->height - 1);

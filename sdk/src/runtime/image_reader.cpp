@@ -1,0 +1,323 @@
+// The host's one reader of image files: checks before OpenImageIO reads, then the first picture as floats.
+#include "image_reader.h"
+
+#include <OpenImageIO/imageio.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "host_bitmaps.h"
+
+using namespace OIIO;
+
+namespace hostrt
+{
+namespace
+{
+std::atomic<unsigned long long> g_memoryLimit{0};  // 0: the machine's memory
+constexpr size_t kValuesPerRead = size_t(1) << 20;
+
+unsigned long long MachineMemory()
+{
+  const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+  return pages > 0 && pageSize > 0 ? (unsigned long long)pages * (unsigned long long)pageSize : 0;
+}
+
+std::string Bytes(long double n)
+{
+  const char* units[] = {"bytes", "KB", "MB", "GB", "TB", "PB", "EB"};
+  int u = 0;
+  while (n >= 1024.0L && u < 6)
+  {
+    n /= 1024.0L;
+    ++u;
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, u == 0 ? "%.0Lf %s" : "%.1Lf %s", n, units[u]);
+  return text;
+}
+
+// OpenImageIO's reason in one line: its messages may span several lines.
+std::string OneLine(std::string text)
+{
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+    text.pop_back();
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  return text.empty() ? "unknown error" : text;
+}
+
+// A PNG file's chunks, walked by their lengths: false with the reason when the file ends before its last
+// chunk (IEND) or a chunk is longer than PNG allows. The PNG library leaves a truncated file by a long jump
+// through OpenImageIO's C++ frames, which loses memory; such a file is refused before it is opened.
+bool PngChunksComplete(const std::string& path, std::string* why)
+{
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f)
+  {
+    *why = std::strerror(errno);
+    return false;
+  }
+  unsigned char head[8];
+  bool complete = false;
+  *why = "truncated PNG file (it ends before its IEND chunk)";
+  if (std::fread(head, 1, 8, f) != 8 || std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) != 0)
+    *why = "damaged PNG file (its signature is cut or altered)";
+  else
+    while (std::fread(head, 1, 8, f) == 8)
+    {
+      const unsigned long length =
+          (unsigned long)head[0] << 24 | (unsigned long)head[1] << 16 | (unsigned long)head[2] << 8 | head[3];
+      if (length > 0x7fffffffUL)
+      {
+        *why = "damaged PNG file (a chunk longer than 2 GB)";
+        break;
+      }
+      if (std::memcmp(head + 4, "IEND", 4) == 0)
+      {
+        // IEND holds nothing but its check sum.
+        complete = length == 0 && std::fread(head, 1, 4, f) == 4;
+        break;
+      }
+      // The chunk's data and check sum must be in the file.
+      if (std::fseek(f, long(length) + 3, SEEK_CUR) != 0 || std::fgetc(f) == EOF)
+        break;
+    }
+  std::fclose(f);
+  return complete;
+}
+
+// An OpenEXR file's header attributes, walked by their sizes: false with the reason when one claims more bytes
+// than the file holds. OpenEXR allocates whatever an attribute claims (2 GB for a file of 600 bytes) before it
+// finds the file too short.
+bool ExrHeaderFits(const std::string& path, std::string* why)
+{
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f)
+  {
+    *why = std::strerror(errno);
+    return false;
+  }
+  std::fseek(f, 0, SEEK_END);
+  const long size = std::ftell(f);
+  std::fseek(f, 4, SEEK_SET);
+  unsigned char version[4] = {0, 0, 0, 0};
+  const bool multipart = std::fread(version, 1, 4, f) == 4 && (version[1] & 0x10) != 0;
+  // A name or type: up to 255 characters and the closing zero; false at the end of the file.
+  auto readText = [&](std::string* text) {
+    text->clear();
+    for (int c; (c = std::fgetc(f)) != EOF;)
+    {
+      if (c == 0)
+        return true;
+      if (text->size() == 255)
+        return false;
+      text->push_back(char(c));
+    }
+    return false;
+  };
+  bool fits = true;
+  std::string name, type;
+  // Headers (one, or several ended by an empty one), each a list of attributes ended by an empty name.
+  for (bool headers = true; fits && headers;)
+  {
+    if (!readText(&name))
+      break;  // a cut header: OpenEXR says so itself
+    if (name.empty())
+    {
+      headers = multipart && std::ftell(f) < size && std::fgetc(f) != 0 && std::fseek(f, -1, SEEK_CUR) == 0;
+      if (!multipart)
+        break;
+      continue;
+    }
+    unsigned char bytes[4];
+    if (!readText(&type) || std::fread(bytes, 1, 4, f) != 4)
+      break;
+    const long length = long(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | (unsigned long)bytes[3] << 24);
+    if (length < 0 || length > size - std::ftell(f))
+    {
+      *why = "damaged OpenEXR file (its attribute \"" + name + "\" claims " + std::to_string(length) +
+             " bytes, more than the file holds)";
+      fits = false;
+    }
+    else
+      std::fseek(f, length, SEEK_CUR);
+  }
+  std::fclose(f);
+  return fits;
+}
+
+// A DirectDraw Surface's pixel format: false with the reason when an uncompressed format leaves the bit mask of
+// a channel it uses at 0, on which OpenImageIO's reader never returns.
+bool DdsMasksSet(const std::string& path, std::string* why)
+{
+  unsigned char header[128];
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f)
+  {
+    *why = std::strerror(errno);
+    return false;
+  }
+  const bool whole = std::fread(header, 1, sizeof header, f) == sizeof header;
+  std::fclose(f);
+  if (!whole)
+    return true;  // a cut header: OpenImageIO says so itself
+  auto word = [&](int at) {
+    return (unsigned long)header[at] | (unsigned long)header[at + 1] << 8 | (unsigned long)header[at + 2] << 16 |
+           (unsigned long)header[at + 3] << 24;
+  };
+  // Pixel format: flags, then the masks of red, green, blue and alpha.
+  enum : unsigned long
+  {
+    kAlphaPixels = 0x1,
+    kAlpha = 0x2,
+    kFourCC = 0x4,
+    kRgb = 0x40,
+    kLuminance = 0x20000,
+  };
+  const unsigned long flags = word(0x50);
+  if (flags & kFourCC)
+    return true;
+  const bool rgb = (flags & kRgb) != 0, luminance = (flags & kLuminance) != 0;
+  const bool alpha = (flags & (kAlphaPixels | kAlpha)) != 0;
+  const bool set = (!(rgb || luminance) || word(0x5c) != 0) && (!rgb || (word(0x60) != 0 && word(0x64) != 0)) &&
+                   (!alpha || word(0x68) != 0);
+  if (!set)
+    *why = "damaged DDS file (a channel of its pixel format has no bits)";
+  return set;
+}
+
+// The first four bytes of a file, or zeros.
+std::string Magic(const std::string& path)
+{
+  std::string magic(4, '\0');
+  if (FILE* f = std::fopen(path.c_str(), "rb"))
+  {
+    if (std::fread(magic.data(), 1, 4, f) != 4)
+      magic.assign(4, '\0');
+    std::fclose(f);
+  }
+  return magic;
+}
+
+IMAGERESULT Fail(IMAGERESULT result, const std::string& path, const std::string& reason, std::string* why)
+{
+  if (why)
+    *why = "cannot read image " + path + ": " + reason;
+  return result;
+}
+}  // namespace
+
+void SetImageMemoryLimit(unsigned long long bytes)
+{
+  g_memoryLimit = bytes;
+}
+
+unsigned long long ImageMemoryLimit()
+{
+  const unsigned long long limit = g_memoryLimit;
+  return limit ? limit : MachineMemory();
+}
+
+IMAGERESULT ReadImagePixels(const std::string& path, ReadPixels* out, std::string* why)
+{
+  // Only regular files: a FIFO or a device would block the reader or never end, a folder has no picture.
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0)
+  {
+    const int error = errno;
+    return Fail(error == ENOENT || error == ENOTDIR ? IMAGERESULT::NOTEXISTING : IMAGERESULT::FILEERROR, path,
+                std::strerror(error), why);
+  }
+  if (!S_ISREG(st.st_mode))
+    return Fail(IMAGERESULT::FILEERROR, path, S_ISDIR(st.st_mode) ? "is a folder" : "not a regular file", why);
+
+  // Headers that claim more than the file holds are refused before a library allocates what they claim.
+  std::string damage;
+  const std::string magic = Magic(path);
+  if ((magic == "\x89PNG" && !PngChunksComplete(path, &damage)) ||
+      (magic == std::string("v/1\x01", 4) && !ExrHeaderFits(path, &damage)) ||
+      (magic == "DDS " && !DdsMasksSet(path, &damage)))
+    return Fail(IMAGERESULT::FILESTRUCTURE, path, damage, why);
+
+  try
+  {
+    // Colours as the file stores them: the alpha is kept apart, straight.
+    ImageSpec config;
+    config.attribute("oiio:UnassociatedAlpha", 1);
+    auto in = ImageInput::open(path, &config);
+    if (!in)
+      return Fail(IMAGERESULT::WRONGTYPE, path, OneLine(OIIO::geterror()), why);
+    // The caller's threads do the work; OpenImageIO starts none of its own for one picture.
+    in->threads(1);
+    const ImageSpec& spec = in->spec();
+    if (spec.deep)
+      return Fail(IMAGERESULT::FILESTRUCTURE, path, "deep images are not read", why);
+    if (spec.depth > 1)
+      return Fail(IMAGERESULT::FILESTRUCTURE, path,
+                  "a volume image of " + std::to_string(spec.depth) + " slices; only flat images are read", why);
+    if (spec.width <= 0 || spec.height <= 0 || spec.depth < 1 || spec.nchannels <= 0)
+      return Fail(IMAGERESULT::FILESTRUCTURE, path,
+                  "no pixels (" + std::to_string(spec.width) + " x " + std::to_string(spec.height) + " x " +
+                      std::to_string(spec.nchannels) + " channels)",
+                  why);
+
+    // What the picture takes once read: these floats, and the bitmap's colours and alpha made from them.
+    const int channels = std::min(spec.nchannels, 4);
+    const long double pixels = (long double)spec.width * (long double)spec.height;
+    const long double need = pixels * (long double)(channels + 4) * sizeof(float);
+    const unsigned long long limit = ImageMemoryLimit();
+    if (limit && need > (long double)limit)
+      return Fail(IMAGERESULT::OUTOFMEMORY, path,
+                  std::to_string(spec.width) + " x " + std::to_string(spec.height) + " pixels need " + Bytes(need) +
+                      ", more than the " + Bytes((long double)limit) + " available",
+                  why);
+
+    ReadPixels read;
+    read.width = spec.width;
+    read.height = spec.height;
+    read.channels = channels;
+    const size_t count = size_t(spec.width) * size_t(spec.height) * size_t(channels);
+    read.values.resize(count);
+    // A picture of scanlines is read as stored, about a million values at a time, and converted here:
+    // OpenImageIO's converting read takes a buffer of 64 MB whatever the picture's size. Tiles and channels of
+    // several types go through that read.
+    bool ok = true;
+    const size_t rowValues = size_t(spec.width) * size_t(channels);
+    if (spec.tile_width == 0 && spec.channelformats.empty() && spec.format.size() > 0 && rowValues <= kValuesPerRead)
+    {
+      const int rowsPerRead = int(kValuesPerRead / rowValues);
+      std::vector<unsigned char> stored(rowValues * size_t(std::min(rowsPerRead, spec.height)) * spec.format.size());
+      for (int y = 0; ok && y < spec.height; y += rowsPerRead)
+      {
+        const int rows = std::min(rowsPerRead, spec.height - y);
+        ok = in->read_native_scanlines(0, 0, spec.y + y, spec.y + y + rows, spec.z, 0, channels, stored.data()) &&
+             convert_pixel_values(spec.format, stored.data(), TypeDesc::FLOAT, &read.values[size_t(y) * rowValues],
+                                  int(rowValues * size_t(rows)));
+      }
+    }
+    else
+      ok = in->read_image(0, 0, 0, channels, TypeDesc::FLOAT, read.values.data());
+    if (!ok)
+      return Fail(IMAGERESULT::FILEERROR, path, OneLine(in->geterror()), why);
+    if (!in->close())
+      return Fail(IMAGERESULT::FILEERROR, path, OneLine(in->geterror()), why);
+    *out = std::move(read);
+    return IMAGERESULT::OK;
+  }
+  catch (const std::bad_alloc&)
+  {
+    return Fail(IMAGERESULT::OUTOFMEMORY, path, "out of memory", why);
+  }
+  catch (const std::exception& e)
+  {
+    return Fail(IMAGERESULT::FILEERROR, path, OneLine(e.what()), why);
+  }
+}
+}  // namespace hostrt
