@@ -199,6 +199,10 @@ struct RenderResult
   std::vector<std::vector<RayRecord>> rays;  // recordRays: per channel of the last frame, row by row
   std::vector<std::string> written;        // image files written
   bool mergedByEffect = false;             // the last frame was merged by an effect's StereoMergeImages
+  // Seconds the last frame's merge step took, the host's work around it included, and of those the
+  // effect's StereoMergeImages alone (0 when no effect merged): what the benchmarks compare.
+  double mergeSeconds = 0.0;
+  double effectMergeSeconds = 0.0;
 };
 
 // Renders the job's frame range. See docs/architecture.md ("Rendering") for the order of the hooks.

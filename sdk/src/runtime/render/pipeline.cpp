@@ -2,6 +2,7 @@
 // on all cores, the merge of a frame's channels, and the frame images.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -371,8 +372,11 @@ void RenderRun::MergeFrame()
     const BaseContainer settings = _render.GetRenderData();
     for (const ActiveEffect& e : _effects)
     {
-      if (!e.effect.data->StereoMergeImages(e.effect.node, dest, sources.data(), count, settings,
-                                            COLORSPACETRANSFORMATION::NONE))
+      const auto effectStart = std::chrono::steady_clock::now();
+      const bool merged = e.effect.data->StereoMergeImages(e.effect.node, dest, sources.data(), count, settings,
+                                                           COLORSPACETRANSFORMATION::NONE);
+      _result.effectMergeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - effectStart).count();
+      if (!merged)
         continue;
       out.Resize(_width, _height);
       for (Int32 y = 0; y < _height; ++y)
@@ -500,7 +504,9 @@ RenderResult RenderRun::Run()
       }
       if (_failed)
         break;
+      const auto mergeStart = std::chrono::steady_clock::now();
       MergeFrame();
+      _result.mergeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - mergeStart).count();
       if (!Execute(VIDEOPOSTCALL::FRAME, false, time))
         break;
 
