@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "c4d_basictypes.h"
+
 class BaseBitmap;
 
 namespace hostrt
@@ -10,4 +12,10 @@ namespace hostrt
 // The file a bitmap's picture was read from (BaseBitmap::Init with a file name, kept by its copies), or
 // empty for a picture that was drawn or made empty.
 std::string BitmapFileName(const BaseBitmap* bmp);
+
+// A bitmap that reads and writes width x height pixels the caller owns, without a copy: red, green and
+// blue first in each pixel, pixels `stride` floats apart (4 for a render buffer's RGBA), rows tight. The
+// pixels must outlive the bitmap; free it with BaseBitmap::Free. Null for an empty size, a stride
+// below 3 or no pixels.
+BaseBitmap* AllocBitmapView(Float32* pixels, Int32 width, Int32 height, Int32 stride);
 }  // namespace hostrt

@@ -22,7 +22,13 @@ VPBuffer::VPBuffer(Int32 width, Int32 height, Int32 bitdepth, Bool cleared)
   : _w(std::max(width, 0)),
     _h(std::max(height, 0)),
     _depth(bitdepth == 8 || bitdepth == 16 ? bitdepth : 32),
-    _pixels(cleared ? new Float32[size_t(_w) * size_t(_h) * 4]() : new Float32[size_t(_w) * size_t(_h) * 4])
+    _owned(cleared ? new Float32[size_t(_w) * size_t(_h) * 4]() : new Float32[size_t(_w) * size_t(_h) * 4]),
+    _pixels(_owned.get())
+{
+}
+
+VPBuffer::VPBuffer(Int32 width, Int32 height, Float32* pixels)
+  : _w(std::max(width, 0)), _h(std::max(height, 0)), _depth(32), _pixels(pixels)
 {
 }
 

@@ -10,9 +10,11 @@ namespace hostrt
 {
 void FloatImage::Resize(Int32 w, Int32 h)
 {
+  // The new pixels first: a size that cannot be had leaves the image as it was.
+  std::vector<Float32> pixels(size_t(std::max(w, 0)) * size_t(std::max(h, 0)) * 4, 0.0f);
+  rgba.swap(pixels);
   width = std::max(w, 0);
   height = std::max(h, 0);
-  rgba.assign(size_t(width) * size_t(height) * 4, 0.0f);
 }
 
 bool WriteImage(const FloatImage& image, const std::string& path, bool alpha, std::string* error)
@@ -37,11 +39,6 @@ bool WriteImage(const FloatImage& image, const std::string& path, bool alpha, st
     return fail("unknown image format '" + suffix + "' of " + path + " (png or exr)");
 
   const int nc = alpha ? 4 : 3;
-  std::vector<float> pixels(size_t(image.width) * size_t(image.height) * size_t(nc));
-  for (size_t i = 0, n = size_t(image.width) * size_t(image.height); i < n; ++i)
-    for (int c = 0; c < nc; ++c)
-      pixels[i * size_t(nc) + size_t(c)] = image.rgba[i * 4 + size_t(c)];
-
   auto out = ImageOutput::create(path);
   if (!out)
   {
@@ -53,11 +50,26 @@ bool WriteImage(const FloatImage& image, const std::string& path, bool alpha, st
   ImageSpec spec(image.width, image.height, nc, type);
   if (alpha)
     spec.alpha_channel = 3;
-  // Written beside the target and renamed over it once complete, so a failed write keeps the old file.
+  // Written beside the target and renamed over it once complete, so a failed or interrupted write keeps
+  // the old file.
   FileReplacement file(path);
   if (!file.Ready(error))
     return false;
-  if (!out->open(file.TempPath(), spec) || !out->write_image(TypeDesc::FLOAT, pixels.data()) || !out->close())
+  if (!out->open(file.TempPath(), spec))
+    return fail("cannot write " + path + ": " + out->geterror());
+  // Row by row straight from the RGBA picture (the alpha skipped for RGB files): no copy of the image.
+  const stride_t pixelBytes = 4 * sizeof(Float32);
+  for (Int32 y = 0; y < image.height; ++y)
+  {
+    if (const int signal = RenderInterruption())
+    {
+      out->close();
+      return fail(InterruptionText(signal));
+    }
+    if (!out->write_scanline(y, 0, TypeDesc::FLOAT, image.At(0, y), pixelBytes))
+      return fail("cannot write " + path + ": " + out->geterror());
+  }
+  if (!out->close())
     return fail("cannot write " + path + ": " + out->geterror());
   return file.Commit(error);
 }
