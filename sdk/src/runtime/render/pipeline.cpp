@@ -8,6 +8,8 @@
 #include <csignal>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -118,6 +120,26 @@ double MachineMemory()
   return pages > 0 && pageSize > 0 ? double(pages) * double(pageSize) : 0.0;
 }
 
+// A channel's picture: float RGBA, black and transparent (all zero) until written. Its memory comes from
+// the system untouched (calloc of a large block maps zero pages lazily), so the pixels a channel never
+// writes cost neither memory nor time.
+struct ChannelPicture
+{
+  struct Free
+  {
+    void operator()(Float32* p) const { std::free(p); }
+  };
+  std::unique_ptr<Float32[], Free> pixels;
+};
+
+// A pixel whose four floats are all zero bits, as a picture holds it before anything is written.
+bool IsZeroPixel(const Float32* px)
+{
+  UInt64 words[2];
+  std::memcpy(words, px, sizeof words);
+  return (words[0] | words[1]) == 0;
+}
+
 // Bitmaps freed with the host's Free.
 struct BitmapFree
 {
@@ -147,6 +169,8 @@ private:
   static void RowsEntry(void* run, Int32 begin, Int32 end);
   void RenderRows(Int32 begin, Int32 end);
   void ShadePixel(Int32 x, Int32 y, Float32* px) const;
+  struct Span;
+  void WidenToLine(Int32 y, Span& row) const;
   // The merge of a frame's channels: by an effect into the output picture, else the host's own.
   void MergeFrame();
   bool MergeByEffect();
@@ -175,8 +199,16 @@ private:
   // The channels' pictures, allocated once for the render. A mono render's one channel is the output
   // picture itself (_result.image); with several channels each has its own, and the effects' merge sees
   // them, and writes the output picture, through bitmap views without a copy.
-  std::vector<FloatImage> _pictures;
+  std::vector<ChannelPicture> _pictures;
   std::vector<std::unique_ptr<VPBuffer>> _buffers;
+  // Per channel and row, the columns [first, last] that may hold a pixel other than zero (first > last:
+  // none). A pixel outside them that comes out zero again is not stored: the picture holds it already.
+  struct Span
+  {
+    Int32 first = 1;
+    Int32 last = 0;
+  };
+  std::vector<std::vector<Span>> _written;
   std::vector<BitmapPtr> _sourceViews;
   BitmapPtr _destView;
   bool _keepChannels = false;
@@ -185,6 +217,7 @@ private:
   struct RowsContext
   {
     VPBuffer* buffer = nullptr;
+    Span* written = nullptr;  // the channel's rows
     const SceneShading* shading = nullptr;
     const SceneCamera* camera = nullptr;
     Matrix mg;
@@ -276,6 +309,7 @@ void RenderRun::RenderChannel(Int32 channel, const SceneShading& shading, const 
   VPBuffer& buf = *_buffers[size_t(channel)];
   const ChannelCamera& cc = _cameras[size_t(channel)];
   _rows.buffer = &buf;
+  _rows.written = _written[size_t(channel)].data();
   _rows.shading = &shading;
   _rows.camera = &camera;
   _rows.mg = cc.fromEffect ? cc.m : camera.mg * MatrixMove(Vector(cc.eyeShift, 0.0, 0.0));
@@ -350,10 +384,14 @@ void RenderRun::RenderRows(Int32 begin, Int32 end)
     // An interrupted render leaves its remaining rows; the frame is not written.
     if (RenderInterruption() != 0)
       return;
+    // The picture is reused from frame to frame: a pixel is stored when it is not zero, or where the
+    // last frame may have left something else.
+    Span& row = ctx.written[y];
+    const Span before = row;
+    row = Span{};
     for (Int32 x = 0; x < w; ++x)
     {
-      // The buffer is reused from frame to frame, so every pixel is written.
-      Float32* px = HostAccess::Pixel(buf, x, y);
+      Float32 px[4];
       ShadePixel(x, y, px);
       for (const ActiveEffect* e : ctx.pixelHooks)
       {
@@ -363,6 +401,15 @@ void RenderRun::RenderRows(Int32 begin, Int32 end)
         pp.line = y;
         pp.xmin = pp.xmax = x;
         e->effect.data->ExecutePixel(e->effect.node, &pp, x, 0, 0);
+      }
+      const bool zero = IsZeroPixel(px);
+      if (!zero || (x >= before.first && x <= before.last))
+        std::copy_n(px, 4, HostAccess::Pixel(buf, x, y));
+      if (!zero)
+      {
+        if (row.first > row.last)
+          row.first = x;
+        row.last = x;
       }
     }
     for (const ActiveEffect* e : ctx.lineHooks)
@@ -375,6 +422,8 @@ void RenderRun::RenderRows(Int32 begin, Int32 end)
       pp.xmax = w - 1;
       e->effect.data->ExecuteLine(e->effect.node, &pp);
     }
+    if (!ctx.lineHooks.empty())
+      WidenToLine(y, row);
     if (_job.progress)
     {
       std::lock_guard<std::mutex> lock(_progressMutex);
@@ -382,6 +431,50 @@ void RenderRun::RenderRows(Int32 begin, Int32 end)
       _job.progress(double(_rowsDone) / double(_rowsTotal));
     }
   }
+}
+
+// A line hook may have written anywhere in the row: the span grows to what the row holds. The row is
+// read a block of pixels at a time, as bits: untouched memory reads fast.
+void RenderRun::WidenToLine(Int32 y, Span& row) const
+{
+  const Float32* line = HostAccess::Pixel(*_rows.buffer, 0, y);
+  constexpr Int32 kBlock = 64;
+  auto blockHolds = [&](Int32 x0, Int32 n) {
+    UInt64 bits = 0;
+    for (Int32 i = 0; i < n * 2; ++i)
+    {
+      UInt64 word;
+      std::memcpy(&word, line + size_t(x0) * 4 + size_t(i) * 2, sizeof word);
+      bits |= word;
+    }
+    return bits != 0;
+  };
+  auto pixelHolds = [&](Int32 x) { return !IsZeroPixel(line + size_t(x) * 4); };
+  // The first pixel that holds something, from the left; none: the row is as the span says.
+  Int32 first = -1;
+  for (Int32 x0 = 0; x0 < _width && first < 0; x0 += kBlock)
+  {
+    const Int32 n = std::min(kBlock, _width - x0);
+    if (blockHolds(x0, n))
+      for (Int32 x = x0; x < x0 + n && first < 0; ++x)
+        if (pixelHolds(x))
+          first = x;
+  }
+  if (first < 0)
+    return;
+  Int32 last = first;
+  for (Int32 end = _width; end > first + 1 && last == first; end -= kBlock)
+  {
+    const Int32 x0 = std::max(first + 1, end - kBlock);
+    if (blockHolds(x0, end - x0))
+      for (Int32 x = end - 1; x >= x0 && last == first; --x)
+        if (pixelHolds(x))
+          last = x;
+  }
+  if (row.first > row.last)
+    row = Span{first, last};
+  else
+    row = Span{std::min(row.first, first), std::max(row.last, last)};
 }
 
 void RenderRun::MergeFrame()
@@ -503,20 +596,24 @@ bool RenderRun::AllocatePictures()
     else
     {
       _pictures.resize(size_t(channels));
-      for (FloatImage& p : _pictures)
+      for (ChannelPicture& p : _pictures)
       {
-        p.Resize(_width, _height);
-        _buffers.push_back(HostAccess::BufferOver(_width, _height, p.rgba.data()));
-        _sourceViews.emplace_back(AllocBitmapView(p.rgba.data(), _width, _height, 4));
+        p.pixels.reset(static_cast<Float32*>(std::calloc(size_t(_width) * size_t(_height) * 4, sizeof(Float32))));
+        if (!p.pixels)
+          throw std::bad_alloc();
+        _buffers.push_back(HostAccess::BufferOver(_width, _height, p.pixels.get()));
+        _sourceViews.emplace_back(AllocBitmapView(p.pixels.get(), _width, _height, 4));
       }
       AllocateMergedPicture();
     }
+    _written.assign(size_t(channels), std::vector<Span>(size_t(_height)));
   }
   catch (const std::bad_alloc&)
   {
     _buffers.clear();
     _sourceViews.clear();
     _pictures.clear();
+    _written.clear();
     _result.image = FloatImage{};
     return Fail("out of memory for " + std::to_string(channels) + " channel pictures of " + std::to_string(_width) +
                 " x " + std::to_string(_height) + " pixels (" + ByteText(need) + ")");
@@ -660,7 +757,14 @@ RenderResult RenderRun::Run()
   _sourceViews.clear();
   _destView.reset();
   if (_keepChannels && _pictures.size() > 1)
-    _result.channelImages = std::move(_pictures);
+    for (const ChannelPicture& p : _pictures)
+    {
+      FloatImage& image = _result.channelImages.emplace_back();
+      image.width = _width;
+      image.height = _height;
+      image.rgba.assign(p.pixels.get(), p.pixels.get() + size_t(_width) * size_t(_height) * 4);
+    }
+  _pictures.clear();
   // Handed over, not copied: the pictures are the render's largest memory.
   return std::move(_result);
 }
