@@ -1,13 +1,30 @@
 // pantorhost: a headless host that loads Pantor360Cam plug-in folders and drives them.
 #include <CLI/CLI.hpp>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 
 #include "commands.h"
+#include "host_render.h"
 
 namespace
 {
+// SIGINT and SIGTERM stop a render at its next row; it then fails with a line that names the signal.
+void InterruptRender(int signal)
+{
+  hostrt::InterruptRenders(signal);
+}
+
+void CatchRenderSignals()
+{
+  struct sigaction action{};
+  action.sa_handler = &InterruptRender;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
 // Bad usage: one line with the reason.
 int Usage(const std::string& why)
 {
@@ -16,7 +33,18 @@ int Usage(const std::string& why)
 }
 }  // namespace
 
+static int RunCommandLine(int argc, char** argv);
+
 int main(int argc, char** argv)
+{
+  // The render threads end before the modules unload and before the program ends.
+  hostrt::AttachRenderThreads();
+  const int status = RunCommandLine(argc, argv);
+  hostrt::FinishRenderThreads();
+  return status;
+}
+
+static int RunCommandLine(int argc, char** argv)
 {
   using namespace pantorhost;
   CLI::App app{"pantorhost: headless host for Pantor360Cam plug-ins"};
@@ -155,7 +183,10 @@ int main(int argc, char** argv)
   if (sceneCmd->parsed())
     return RunScene(plugins, scene);
   if (renderCmd->parsed())
+  {
+    CatchRenderSignals();
     return RunRender(plugins, render);
+  }
   if (padCmd->parsed())
     return RunPad(plugins, pad);
   if (viewportCmd->parsed())
