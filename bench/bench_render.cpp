@@ -253,11 +253,29 @@ int main(int argc, char** argv)
     Memory("mono panorama", "panorama", 8192, 4096, Stereo::Off);
     Memory("mono fisheye", "fisheye", 4096, 4096, Stereo::Off);
   }
+  else if (mode == "samples")
+  {
+    Int32 w = 2048, h = 1024;
+    Size(argc, argv, &w, &h);
+    BaseDocument* doc = Demo("panorama", w, h, Stereo::Off);
+    TimeRender(doc, 0);  // warm-up
+    double one = 0.0;
+    for (const Int32 n : {1, 4, 16})
+    {
+      doc->GetActiveRenderData()->GetDataInstance()->SetInt32(hostrt::RDATA_PIXEL_SAMPLES, n);
+      const double ms = BestOf(3, doc, 0).ms;
+      if (n == 1)
+        one = ms;
+      std::printf("panorama %dx%d, %2d samples per pixel (best of 3): %.0f ms  time_vs_one=%.2f "
+                  "per_sample_vs_one=%.2f\n",
+                  w, h, n, ms, ms / one, ms / one / n);
+    }
+  }
   else
   {
     std::fprintf(stderr,
                  "pantor_render_bench: unknown mode %s (panorama, stereo-cubemap, merge-path, stereo-vs-mono, "
-                 "memory)\n",
+                 "memory, samples)\n",
                  mode.c_str());
     return 2;
   }
