@@ -253,5 +253,6 @@ struct RenderState
   BaseContainer settings;
   std::vector<VPBuffer*> channelBuffers;  // the channels' pictures of the current frame
   Int32 currentChannel = -1;               // the channel whose render pass is open, else -1
+  std::vector<char> handedOut;             // per channel: GetBuffer gave it out since its last pixels
 };
 }  // namespace hostrt

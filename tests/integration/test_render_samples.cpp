@@ -90,7 +90,8 @@ TEST(RenderSamples, StratifiedAroundThePixelAndAveragedBeforeThePixelHook)
 }
 
 // Channel pictures are stored only where a pixel differs from what they hold: a lens whose rays cover
-// fewer columns each frame must still leave the columns it gave up black and transparent.
+// fewer columns each frame must still leave the columns it gave up black and transparent, and what the
+// effect drew into the buffer at the end of a pass is gone in the next frame where it draws nothing.
 class ShrinkingLens : public VideoPostData
 {
 public:
@@ -98,14 +99,22 @@ public:
   Int32 StereoGetCameraCountRenderer(BaseVideoPost*, BaseDocument*, RenderData*) override { return 2; }
   RENDERRESULT Execute(BaseVideoPost*, VideoPostStruct* vps) override
   {
+    const Int32 frame = Int32(vps->time.GetFrame(30.0));
     if (vps->vp == VIDEOPOSTCALL::FRAME && vps->open)
-      columns = width - Int32(vps->time.GetFrame(30.0));
+      columns = width - frame;
+    // Frame 0 stamps a pixel of the row without rays.
+    if (vps->vp == VIDEOPOSTCALL::RENDER && !vps->open && frame == 0)
+    {
+      const Float32 stamp[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+      vps->render->GetBuffer(VPBUFFER_RGBA, -1)->SetLine(3, 0, 1, stamp, 32, false);
+    }
     return RENDERRESULT::OK;
   }
-  void CreateRay(Ray* dst, Float x, Float) override
+  // Rays in the first columns of the rows below the first.
+  void CreateRay(Ray* dst, Float x, Float y) override
   {
     dst->p = Vector();
-    dst->v = x < Float(columns) ? Vector(0.0, 0.0, 1.0) : Vector();
+    dst->v = x < Float(columns) && y >= 1.0 ? Vector(0.0, 0.0, 1.0) : Vector();
   }
 
   Int32 width = 0;
@@ -134,9 +143,12 @@ TEST(RenderSamples, ChannelPicturesFollowTheirPixelsFromFrameToFrame)
   const hostrt::RenderResult r = hostrt::RenderDocument(job);
   ASSERT_TRUE(r.ok) << r.error;
   ASSERT_EQ(r.frames.size(), 4u);
-  // The host's merge puts both channels side by side; frame f has sky in the first 7 - f columns of each.
+  // The host's merge puts both channels side by side; frame f has sky in the first 7 - f columns of each,
+  // and only frame 0 the stamp.
   for (Int32 f = 0; f < 4; ++f)
     for (Int32 c = 0; c < 2; ++c)
+    {
+      EXPECT_EQ(r.frames[size_t(f)].At(c * lens.width + 3, 0)[0], f == 0 ? 1.0f : 0.0f) << "frame " << f;
       for (Int32 x = 0; x < lens.width; ++x)
       {
         const Float32* px = r.frames[size_t(f)].At(c * lens.width + x, 1);
@@ -146,5 +158,6 @@ TEST(RenderSamples, ChannelPicturesFollowTheirPixelsFromFrameToFrame)
           EXPECT_EQ(px[0] + px[1] + px[2], 0.0f);
         }
       }
+    }
 }
 }  // namespace

@@ -115,5 +115,8 @@ VPBuffer* Render::GetBuffer(Int32 id, Int32 subid)
   const Int32 c = _state->currentChannel;
   if (c < 0 || c >= Int32(_state->channelBuffers.size()))
     return nullptr;
+  // The effect may write anywhere in it: the host no longer knows where its pixels stand.
+  if (size_t(c) < _state->handedOut.size())
+    _state->handedOut[size_t(c)] = 1;
   return _state->channelBuffers[size_t(c)];
 }

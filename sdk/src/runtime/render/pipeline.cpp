@@ -218,6 +218,7 @@ private:
   {
     VPBuffer* buffer = nullptr;
     Span* written = nullptr;  // the channel's rows
+    bool rescan = false;      // an effect had the buffer: each row's span is read from the row first
     const SceneShading* shading = nullptr;
     const SceneCamera* camera = nullptr;
     Matrix mg;
@@ -310,6 +311,9 @@ void RenderRun::RenderChannel(Int32 channel, const SceneShading& shading, const 
   const ChannelCamera& cc = _cameras[size_t(channel)];
   _rows.buffer = &buf;
   _rows.written = _written[size_t(channel)].data();
+  std::vector<char>& handedOut = HostAccess::State(_render).handedOut;
+  _rows.rescan = handedOut[size_t(channel)] != 0;
+  handedOut[size_t(channel)] = 0;
   _rows.shading = &shading;
   _rows.camera = &camera;
   _rows.mg = cc.fromEffect ? cc.m : camera.mg * MatrixMove(Vector(cc.eyeShift, 0.0, 0.0));
@@ -387,6 +391,8 @@ void RenderRun::RenderRows(Int32 begin, Int32 end)
     // The picture is reused from frame to frame: a pixel is stored when it is not zero, or where the
     // last frame may have left something else.
     Span& row = ctx.written[y];
+    if (ctx.rescan)
+      WidenToLine(y, row);
     const Span before = row;
     row = Span{};
     for (Int32 x = 0; x < w; ++x)
@@ -664,6 +670,7 @@ bool RenderRun::SetUp()
   RenderState& state = HostAccess::State(_render);
   for (const auto& b : _buffers)
     state.channelBuffers.push_back(b.get());
+  state.handedOut.assign(_buffers.size(), 0);
   _rowsTotal = std::max<Int64>(1, (Int64(_job.lastFrame) - _job.firstFrame + 1) * channels * _height);
   return true;
 }
@@ -753,6 +760,7 @@ RenderResult RenderRun::Run()
   }
   Notify(false);
   HostAccess::State(_render).channelBuffers.clear();
+  HostAccess::State(_render).handedOut.clear();
   _buffers.clear();
   _sourceViews.clear();
   _destView.reset();
