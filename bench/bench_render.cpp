@@ -156,6 +156,36 @@ void Size(int argc, char** argv, Int32* w, Int32* h)
   }
 }
 
+// The effect's merge of one frame on bitmaps of its own (tightly packed RGB, as a plug-in makes them),
+// after a render has laid the frame out: the reference for the merge through the host's views.
+double PackedMergeSeconds(BaseDocument* doc, Int32 w, Int32 h, Int32 channels)
+{
+  const std::vector<hostrt::RenderEffect> effects = hostrt::ActiveRenderEffects(doc);
+  std::vector<BaseBitmap*> sources;
+  for (Int32 c = 0; c < channels; ++c)
+  {
+    sources.push_back(BaseBitmap::Alloc());
+    sources.back()->Init(w, h);
+  }
+  BaseBitmap* dest = BaseBitmap::Alloc();
+  dest->Init(w, h);
+  double best = 1e30;
+  for (int i = 0; i < 3; ++i)
+    for (const hostrt::RenderEffect& e : effects)
+    {
+      const auto start = std::chrono::steady_clock::now();
+      const bool merged = e.data->StereoMergeImages(e.node, dest, sources.data(), channels,
+                                                    doc->GetActiveRenderData()->GetData(),
+                                                    COLORSPACETRANSFORMATION::NONE);
+      if (merged)
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+  for (BaseBitmap*& b : sources)
+    BaseBitmap::Free(b);
+  BaseBitmap::Free(dest);
+  return best;
+}
+
 void MergePath(const char* label, const std::string& demo, Int32 w, Int32 h)
 {
   BaseDocument* doc = Demo(demo, w, h, Stereo::SideBySide);
@@ -175,9 +205,12 @@ void MergePath(const char* label, const std::string& demo, Int32 w, Int32 h)
     effect = std::min(effect, t.result.effectMergeSeconds);
   }
   const double px = double(w) * double(h);
-  std::printf("%s %dx%d, %d channels: merge step %.0f ms, merge alone %.0f ms  host_ns_per_px=%.2f "
-              "merge_ns_per_px=%.2f ratio=%.2f\n",
-              label, w, h, channels, step * 1e3, effect * 1e3, step * 1e9 / px, effect * 1e9 / px, step / effect);
+  const double packed = PackedMergeSeconds(doc, w, h, channels);
+  std::printf("%s %dx%d, %d channels: merge step %.0f ms, merge alone %.0f ms, merge on packed bitmaps %.0f ms  "
+              "host_ns_per_px=%.2f merge_ns_per_px=%.2f packed_merge_ns_per_px=%.2f ratio=%.2f "
+              "ratio_to_packed=%.2f\n",
+              label, w, h, channels, step * 1e3, effect * 1e3, packed * 1e3, step * 1e9 / px, effect * 1e9 / px,
+              packed * 1e9 / px, step / effect, step / packed);
 }
 
 void Memory(const char* label, const std::string& demo, Int32 w, Int32 h, Stereo stereo)

@@ -61,42 +61,49 @@ struct FaultRow
 {
   const char* name;
   std::string prefix;  // put before pantorhost: a shell set-up, or nothing
-  std::string args;    // the render's arguments; OUT stands for the output file
+  std::string args;    // pantorhost's arguments, then -o with the output
   const char* output;  // under out/ (its folder made by the render when it names one)
   int status;
   const char* says;    // in standard error
+  const char* kept = nullptr;  // the old file to find whole, when not the output
 };
 
 TEST_F(RenderFaultsTest, FailedRendersSayWhyAndKeepTheOldFile)
 {
   const std::vector<FaultRow> rows = {
     // 64 EB for one channel
-    {"larger than the machine", "", "--demo panorama --set render.5008=2000000000 --set render.5009=2000000000",
+    {"larger than the machine", "", "render --demo panorama --set render.5008=2000000000 --set render.5009=2000000000",
      "out/new/deeper/frame.png", 1, "for 1 channel of 2000000000 x 2000000000 pixels, more than the machine's"},
     // twelve channels of 64 GB each and the output frame
     {"channel set larger than the machine", "",
-     "--demo cubemap --set render.8000=true --set effect.1030=1 --size 65536x65536", "out/frame.png", 1,
+     "render --demo cubemap --set render.8000=true --set effect.1030=1 --size 65536x65536", "out/frame.png", 1,
      "for 12 channels of 65536 x 65536 pixels"},
-    {"width past the pixel counts", "", "--demo world --set render.5008=1e12", "out/frame.png", 1,
+    {"width past the pixel counts", "", "render --demo world --set render.5008=1e12", "out/frame.png", 1,
      "image size 1000000000000 x"},
-    {"samples per pixel", "", "--demo world --size 8x8 --set render.5100=3", "out/frame.png", 1,
+    {"samples per pixel", "", "render --demo world --size 8x8 --set render.5100=3", "out/frame.png", 1,
      "must be 1, 4 or 16, not 3"},
     // A file size limit stands in for a full disk: the write fails part way.
-    {"full disk", "trap '' XFSZ; ulimit -f 8; exec ", "--demo panorama --size 512x256", "out/frame.png", 1,
+    {"full disk", "trap '' XFSZ; ulimit -f 8; exec ", "render --demo panorama --size 512x256", "out/frame.png", 1,
      "cannot write"},
+    // The attribute view's pictures are written the same way.
+    {"full disk under bitmaps", "trap '' XFSZ; ulimit -f 2; exec ",
+     "describe --demo cubemap effect --set effect.1048=4 --bitmaps", "out", 1, "cannot write", "out/1000.png"},
   };
   for (const FaultRow& row : rows)
   {
     SCOPED_TRACE(row.name);
+    std::filesystem::remove_all(dir / "out");
+    std::filesystem::create_directories(dir / "out");
     const std::string out = Path(row.output);
-    const bool old = std::filesystem::exists(std::filesystem::path(out).parent_path());
+    const std::string kept = row.kept ? Path(row.kept) : out;
+    const bool old = std::filesystem::exists(std::filesystem::path(kept).parent_path());
     if (old)
     {
-      std::ofstream(out) << "old";
+      std::ofstream(kept) << "old";
     }
-    std::string args = row.args + " -o '" + out + "'";
+    const std::string args = row.args + (row.kept ? " '" : " -o '") + out + "'";
     const std::string err = Path("stderr.txt");
-    const std::string cmd = "sh -c \"" + row.prefix + std::string(PANTORHOST) + " render " + args + "\" 2>'" + err + "'";
+    const std::string cmd = "sh -c \"" + row.prefix + std::string(PANTORHOST) + " " + args + "\" 2>'" + err + "'";
     const int status = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), row.status);
@@ -104,8 +111,8 @@ TEST_F(RenderFaultsTest, FailedRendersSayWhyAndKeepTheOldFile)
     EXPECT_NE(said.find(row.says), std::string::npos) << said;
     if (old)
     {
-      EXPECT_EQ(Read(out), "old");
-      EXPECT_TRUE(Others(std::filesystem::path(out).filename().string()).empty());
+      EXPECT_EQ(Read(kept), "old");
+      EXPECT_TRUE(Others(std::filesystem::path(kept).filename().string()).empty());
     }
     else
     {

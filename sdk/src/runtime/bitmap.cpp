@@ -13,6 +13,7 @@
 #include "c4d_memory.h"
 #include "host_bitmaps.h"
 #include "host_files.h"
+#include "runtime/checked_file.h"
 
 using namespace OIIO;
 
@@ -162,6 +163,14 @@ IMAGERESULT BaseBitmap::Save(const Filename& name, Int32 format, SAVEBIT flags) 
     if (alphaChannel)
       pixels[i * 4 + 3] = alphaChannel->_pixels[i];
   }
+  // Written beside the target and renamed over it once complete, so a failed write keeps the old file;
+  // through a file of ours that sees every short write. The writer is made after it and closes first.
+  hostrt::FileReplacement file(name.GetStd());
+  if (!file.Ready(nullptr))
+    return IMAGERESULT::FILEERROR;
+  const std::unique_ptr<hostrt::CheckedFile> checked = hostrt::CheckedFile::Open(file.TempPath());
+  if (!checked->Opened())
+    return IMAGERESULT::FILEERROR;
   auto out = ImageOutput::create(name.GetStd());
   if (!out)
   {
@@ -174,15 +183,17 @@ IMAGERESULT BaseBitmap::Save(const Filename& name, Int32 format, SAVEBIT flags) 
     spec.alpha_channel = 3;
     spec.attribute("oiio:UnassociatedAlpha", 1);
   }
-  // Written beside the target and renamed over it once complete, so a failed write keeps the old file.
-  hostrt::FileReplacement file(name.GetStd());
-  if (!file.Ready(nullptr))
+  // A writer that cannot write through the file writes the temporary itself.
+  const bool proxied = out->supports("ioproxy") && out->set_ioproxy(checked.get());
+  if (!proxied && !checked->Finish())
     return IMAGERESULT::FILEERROR;
   if (!out->open(file.TempPath(), spec) || !out->write_image(TypeDesc::FLOAT, pixels.data()) || !out->close())
   {
     (void)out->geterror();
     return IMAGERESULT::FILEERROR;
   }
+  if (proxied && !checked->Finish())
+    return IMAGERESULT::FILEERROR;
   return file.Commit(nullptr) ? IMAGERESULT::OK : IMAGERESULT::FILEERROR;
 }
 

@@ -1,46 +1,16 @@
 // Render images: float RGBA in memory, PNG and EXR files through OpenImageIO.
-#include <OpenImageIO/filesystem.h>
 #include <OpenImageIO/imageio.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <memory>
 
 #include "host_files.h"
 #include "host_render.h"
+#include "runtime/checked_file.h"
 
 using namespace OIIO;
 
 namespace hostrt
 {
-namespace
-{
-// The file under an image writer. Not every writer reports a short write (a full disk, a file size limit),
-// so the file keeps the first failure's reason itself.
-class CheckedFile : public Filesystem::IOFile
-{
-public:
-  explicit CheckedFile(FILE* file) : IOFile(file, Write) {}
-  size_t write(const void* buf, size_t size) override { return Check(IOFile::write(buf, size), size); }
-  size_t pwrite(const void* buf, size_t size, int64_t offset) override
-  {
-    return Check(IOFile::pwrite(buf, size, offset), size);
-  }
-  // The reason of the first failed write, empty when all went through.
-  const std::string& Failure() const { return _failure; }
-
-private:
-  size_t Check(size_t written, size_t size)
-  {
-    if (written != size && _failure.empty())
-      _failure = std::strerror(errno ? errno : EIO);
-    return written;
-  }
-  std::string _failure;
-};
-}  // namespace
-
 void FloatImage::Resize(Int32 w, Int32 h)
 {
   // The new pixels first: a size that cannot be had leaves the image as it was.
@@ -79,10 +49,9 @@ bool WriteImage(const FloatImage& image, const std::string& path, bool alpha, st
     return false;
   // The writer writes through a file of ours, which sees every short write. The writer is made after it
   // and so goes first, closing before the file does.
-  std::unique_ptr<FILE, int (*)(FILE*)> stream(std::fopen(file.TempPath().c_str(), "wb"), &std::fclose);
-  if (!stream)
-    return fail("cannot write " + path + ": " + std::strerror(errno));
-  CheckedFile checked(stream.get());
+  const std::unique_ptr<CheckedFile> checked = CheckedFile::Open(file.TempPath());
+  if (!checked->Opened())
+    return fail("cannot write " + path + ": " + checked->Failure());
   auto out = ImageOutput::create(path);
   if (!out)
   {
@@ -94,7 +63,7 @@ bool WriteImage(const FloatImage& image, const std::string& path, bool alpha, st
   ImageSpec spec(image.width, image.height, nc, type);
   if (alpha)
     spec.alpha_channel = 3;
-  if (!out->supports("ioproxy") || !out->set_ioproxy(&checked) || !out->open(file.TempPath(), spec))
+  if (!out->supports("ioproxy") || !out->set_ioproxy(checked.get()) || !out->open(file.TempPath(), spec))
     return fail("cannot write " + path + ": " + out->geterror());
   // Row by row straight from the RGBA picture (the alpha skipped for RGB files): no copy of the image.
   const stride_t pixelBytes = 4 * sizeof(Float32);
@@ -107,12 +76,8 @@ bool WriteImage(const FloatImage& image, const std::string& path, bool alpha, st
   }
   if (!out->close())
     return fail("cannot write " + path + ": " + out->geterror());
-  if (!checked.Failure().empty())
-    return fail("cannot write " + path + ": " + checked.Failure());
-  if (std::fflush(stream.get()) != 0 || std::ferror(stream.get()) != 0)
-    return fail("cannot write " + path + ": " + std::strerror(errno ? errno : EIO));
-  if (std::fclose(stream.release()) != 0)
-    return fail("cannot write " + path + ": " + std::strerror(errno));
+  if (!checked->Finish())
+    return fail("cannot write " + path + ": " + checked->Failure());
   return file.Commit(error);
 }
 
