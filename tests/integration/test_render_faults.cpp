@@ -103,7 +103,7 @@ TEST_F(RenderFaultsTest, FailedRendersSayWhyAndKeepTheOldFile)
     }
     const std::string args = row.args + (row.kept ? " '" : " -o '") + out + "'";
     const std::string err = Path("stderr.txt");
-    const std::string cmd = "sh -c \"" + row.prefix + std::string(PANTORHOST) + " " + args + "\" 2>'" + err + "'";
+    const std::string cmd = "sh -c \"" + row.prefix + std::string(PANTORHOST) + " " + args + "\" >/dev/null 2>'" + err + "'";
     const int status = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), row.status);
