@@ -65,9 +65,11 @@ enum class Stereo
   SideBySide,
 };
 
-BaseDocument* Demo(const std::string& name, Int32 width, Int32 height, Stereo stereo)
+// A demo document; fresh drops the documents made before.
+BaseDocument* Demo(const std::string& name, Int32 width, Int32 height, Stereo stereo, bool fresh = true)
 {
-  hostrt::ResetDocuments(true);
+  if (fresh)
+    hostrt::ResetDocuments(true);
   const pantorhost::DemoPreset* preset = pantorhost::FindDemoPreset(name);
   std::string error;
   BaseDocument* doc = preset ? pantorhost::BuildDemoDocument(*preset, &error) : nullptr;
@@ -272,13 +274,23 @@ int main(int argc, char** argv)
   {
     Int32 w = 4096, h = 3072;
     Size(argc, argv, &w, &h);
+    // Both documents open at once, their renders taking turns, so that both see the machine's other load
+    // alike; the best of five each.
     BaseDocument* mono = Demo("panorama", w, h, Stereo::Off);
+    BaseDocument* stereo = Demo("cubemap", w, h, Stereo::SideBySide, false);
     TimeRender(mono, 0);  // warm-up
-    const double monoMs = BestOf(3, mono, 0).ms;
-    BaseDocument* stereo = Demo("cubemap", w, h, Stereo::SideBySide);
-    const Timed s = BestOf(3, stereo, 0);
-    std::printf("%dx%d (best of 3): mono panorama %.0f ms, stereo cubemap (%d channels) %.0f ms  ratio=%.2f\n", w, h,
-                monoMs, s.result.channels, s.ms, s.ms / monoMs);
+    double monoMs = 1e30, stereoMs = 1e30;
+    Int32 channels = 0;
+    for (int i = 0; i < 5; ++i)
+    {
+      monoMs = std::min(monoMs, TimeRender(mono, 0).ms);
+      const Timed s = TimeRender(stereo, 0);
+      stereoMs = std::min(stereoMs, s.ms);
+      channels = s.result.channels;
+    }
+    std::printf("%dx%d (best of 5, taking turns): mono panorama %.0f ms, stereo cubemap (%d channels) %.0f ms  "
+                "ratio=%.2f\n",
+                w, h, monoMs, channels, stereoMs, stereoMs / monoMs);
   }
   else if (mode == "memory")
   {

@@ -92,11 +92,21 @@ std::string FramePath(const std::string& output, Int64 frame, bool sequence)
   return output.substr(0, dot) + number + output.substr(dot);
 }
 
-// A sample's offset from the pixel's position, on a stratified grid of n x n cells centred on it.
+// The samples of a pixel: a stratified grid of side x side cells of the pixel's square, one sample at the
+// centre of each, so that the grid is centred on the pixel's position.
 struct SampleGrid
 {
-  Int32 side = 1;  // samples along each axis
-  Float Offset(Int32 i) const { return (Float(i) + 0.5) / Float(side) - 0.5; }
+  static constexpr Int32 kMaxSide = 4;
+  Int32 side = 1;                 // samples along each axis
+  Float offset[kMaxSide] = {0.0};  // from the pixel's position, along either axis
+  Float weight = 1.0;             // of each sample in the mean
+
+  explicit SampleGrid(Int32 n = 1) : side(n)
+  {
+    for (Int32 i = 0; i < side; ++i)
+      offset[i] = (Float(i) + 0.5) / Float(side) - 0.5;
+    weight = 1.0 / Float(side * side);
+  }
 };
 
 // Bytes as "1.5 GB".
@@ -357,7 +367,7 @@ void RenderRun::ShadePixel(Int32 x, Int32 y, Float32* px) const
   for (Int32 sy = 0; sy < side; ++sy)
     for (Int32 sx = 0; sx < side; ++sx)
     {
-      const Float fx = Float(x) + _samples.Offset(sx), fy = Float(y) + _samples.Offset(sy);
+      const Float fx = Float(x) + _samples.offset[sx], fy = Float(y) + _samples.offset[sy];
       Ray ray;
       if (_lens)
         _lens->effect.data->CreateRay(&ray, fx, fy);
@@ -373,9 +383,8 @@ void RenderRun::ShadePixel(Int32 x, Int32 y, Float32* px) const
       sum[2] += s.color.z;
       sum[3] += s.alpha;
     }
-  const Float scale = 1.0 / Float(side * side);
   for (int c = 0; c < 4; ++c)
-    px[c] = Float32(sum[c] * scale);
+    px[c] = Float32(sum[c] * _samples.weight);
 }
 
 void RenderRun::RenderRows(Int32 begin, Int32 end)
@@ -654,7 +663,7 @@ bool RenderRun::SetUp()
   if (samples != 1 && samples != 4 && samples != 16)
     return Fail("render setting " + std::to_string(RDATA_PIXEL_SAMPLES) + " (samples per pixel) must be 1, 4 or 16, not " +
                 std::to_string(samples));
-  _samples.side = samples == 16 ? 4 : (samples == 4 ? 2 : 1);
+  _samples = SampleGrid(samples == 16 ? 4 : (samples == 4 ? 2 : 1));
   SetUpChannels();
   // The separate channel images are kept only when the job asks and an effect allows it.
   for (const ActiveEffect& e : _effects)
