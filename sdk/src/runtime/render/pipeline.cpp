@@ -545,7 +545,16 @@ void RenderRun::MergeSideBySide()
   if (out.width != _width * count || out.height != _height)
   {
     _destView.reset();
-    out.Resize(_width * count, _height);
+    try
+    {
+      out.Resize(_width * count, _height);
+    }
+    catch (const std::bad_alloc&)
+    {
+      Fail("out of memory for the channels side by side: " + std::to_string(_width * count) + " x " +
+           std::to_string(_height) + " pixels");
+      return;
+    }
   }
   for (Int32 c = 0; c < count; ++c)
     for (Int32 y = 0; y < _height; ++y)
@@ -583,7 +592,14 @@ void RenderRun::AllocateMergedPicture()
 {
   FloatImage& out = _result.image;
   _destView.reset();
-  out.Resize(_width, _height);
+  try
+  {
+    out.Resize(_width, _height);
+  }
+  catch (const std::bad_alloc&)
+  {
+    return;  // no view: the merge fails with the reason
+  }
   for (size_t i = 3; i < out.rgba.size(); i += 4)
     out.rgba[i] = 1.0f;
   _destView.reset(AllocBitmapView(out.rgba.data(), _width, _height, 4));
@@ -620,6 +636,8 @@ bool RenderRun::AllocatePictures()
         _sourceViews.emplace_back(AllocBitmapView(p.pixels.get(), _width, _height, 4));
       }
       AllocateMergedPicture();
+      if (!_destView)
+        throw std::bad_alloc();
     }
     _written.assign(size_t(channels), std::vector<Span>(size_t(_height)));
   }
