@@ -18,4 +18,7 @@ std::string BitmapFileName(const BaseBitmap* bmp);
 // pixels must outlive the bitmap; free it with BaseBitmap::Free. Null for an empty size, a stride
 // below 3 or no pixels.
 BaseBitmap* AllocBitmapView(Float32* pixels, Int32 width, Int32 height, Int32 stride);
+// A bitmap's float pixels, red, green and blue first in each, and the floats from one pixel to the next;
+// null for an empty bitmap or an alpha channel.
+const Float32* BitmapPixels(const BaseBitmap* bmp, Int32* stride);
 }  // namespace hostrt

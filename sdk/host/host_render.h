@@ -132,6 +132,10 @@ struct FloatImage
 // that replaces the file once complete; an interruption (InterruptRenders) stops it between rows. False
 // with a one-line reason, the old file kept.
 bool WriteImage(const FloatImage& image, const std::string& path, bool alpha, std::string* error);
+// The same for width x height pixels of `stride` floats each (rows tight): red, green, blue, then alpha
+// when the stride is 4 or more, else alpha 1.
+bool WriteImagePixels(const Float32* pixels, Int32 stride, Int32 width, Int32 height, const std::string& path,
+                      bool alpha, std::string* error);
 // Reads an image file as float RGBA (alpha 1 where the file has none).
 bool ReadImage(const std::string& path, FloatImage& image, std::string* error);
 

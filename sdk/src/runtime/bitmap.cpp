@@ -556,6 +556,14 @@ Bool BaseBitmap::CopyTo(BaseBitmap* dst) const
 struct BitmapAccess
 {
   static const std::string& File(const BaseBitmap& bmp) { return bmp._file; }
+  static const Float32* Pixels(const BaseBitmap& bmp, Int32* stride)
+  {
+    if (bmp.IsEmpty() || bmp.IsChannel())
+      return nullptr;
+    if (stride)
+      *stride = bmp.Stride();
+    return bmp.Data();
+  }
   static void View(BaseBitmap& bmp, Float32* pixels, Int32 width, Int32 height, Int32 stride)
   {
     bmp._w = width;
@@ -571,6 +579,11 @@ namespace hostrt
 std::string BitmapFileName(const BaseBitmap* bmp)
 {
   return bmp ? BitmapAccess::File(*bmp) : std::string();
+}
+
+const Float32* BitmapPixels(const BaseBitmap* bmp, Int32* stride)
+{
+  return bmp ? BitmapAccess::Pixels(*bmp, stride) : nullptr;
 }
 
 BaseBitmap* AllocBitmapView(Float32* pixels, Int32 width, Int32 height, Int32 stride)

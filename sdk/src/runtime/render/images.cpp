@@ -1,7 +1,9 @@
 // Render images: float RGBA in memory, PNG and EXR files through OpenImageIO.
 #include <OpenImageIO/imageio.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "host_files.h"
 #include "host_render.h"
@@ -22,12 +24,18 @@ void FloatImage::Resize(Int32 w, Int32 h)
 
 bool WriteImage(const FloatImage& image, const std::string& path, bool alpha, std::string* error)
 {
+  return WriteImagePixels(image.rgba.data(), 4, image.width, image.height, path, alpha, error);
+}
+
+bool WriteImagePixels(const Float32* pixels, Int32 stride, Int32 width, Int32 height, const std::string& path,
+                      bool alpha, std::string* error)
+{
   auto fail = [&](const std::string& why) {
     if (error)
       *error = why;
     return false;
   };
-  if (image.width <= 0 || image.height <= 0)
+  if (!pixels || width <= 0 || height <= 0 || stride < 3)
     return fail("empty image");
   const auto dot = path.find_last_of('.');
   std::string suffix = dot == std::string::npos ? "" : path.substr(dot + 1);
@@ -60,18 +68,30 @@ bool WriteImage(const FloatImage& image, const std::string& path, bool alpha, st
   }
   // The render's own threads are busy enough; the file is written on the calling thread.
   out->threads(1);
-  ImageSpec spec(image.width, image.height, nc, type);
+  ImageSpec spec(width, height, nc, type);
   if (alpha)
     spec.alpha_channel = 3;
   if (!out->supports("ioproxy") || !out->set_ioproxy(checked.get()) || !out->open(file.TempPath(), spec))
     return fail("cannot write " + path + ": " + out->geterror());
-  // Row by row straight from the RGBA picture (the alpha skipped for RGB files): no copy of the image.
-  const stride_t pixelBytes = 4 * sizeof(Float32);
-  for (Int32 y = 0; y < image.height; ++y)
+  // Row by row straight from the picture (an alpha it holds skipped for RGB files): no copy of the image.
+  // An alpha the picture does not hold is 1, through one row of RGBA.
+  const stride_t pixelBytes = stride_t(stride) * stride_t(sizeof(Float32));
+  std::vector<Float32> opaqueRow(alpha && stride < 4 ? size_t(width) * 4 : 0, 1.0f);
+  for (Int32 y = 0; y < height; ++y)
   {
     if (const int signal = RenderInterruption())
       return fail(InterruptionText(signal));
-    if (!out->write_scanline(y, 0, TypeDesc::FLOAT, image.At(0, y), pixelBytes))
+    const Float32* row = pixels + size_t(y) * size_t(width) * size_t(stride);
+    bool written = false;
+    if (opaqueRow.empty())
+      written = out->write_scanline(y, 0, TypeDesc::FLOAT, row, pixelBytes);
+    else
+    {
+      for (Int32 x = 0; x < width; ++x)
+        std::copy_n(row + size_t(x) * size_t(stride), 3, &opaqueRow[size_t(x) * 4]);
+      written = out->write_scanline(y, 0, TypeDesc::FLOAT, opaqueRow.data());
+    }
+    if (!written)
       return fail("cannot write " + path + ": " + out->geterror());
   }
   if (!out->close())

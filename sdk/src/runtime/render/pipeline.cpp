@@ -169,7 +169,9 @@ private:
   bool SetUp();
   bool ReadImageSize(const BaseContainer& settings);
   bool AllocatePictures();
-  void AllocateMergedPicture();
+  // The frame's picture after the merge, written to the frame's file and kept in the result.
+  bool WriteFrame(Int64 frame);
+  FloatImage MergedImage() const;
   // One frame: evaluation, the channels' passes, the merge, the file.
   bool RenderFrame(Int64 frame, Float fps);
   bool Execute(VIDEOPOSTCALL call, bool open, const BaseTime& time);
@@ -207,8 +209,9 @@ private:
   SampleGrid _samples;
   std::vector<ChannelCamera> _cameras;
   // The channels' pictures, allocated once for the render. A mono render's one channel is the output
-  // picture itself (_result.image); with several channels each has its own, and the effects' merge sees
-  // them, and writes the output picture, through bitmap views without a copy.
+  // picture itself (_result.image); with several channels each has its own, which the effects' merge
+  // reads through bitmap views without a copy, writing the output into a bitmap of the host's (_merged),
+  // or the host's merge puts them side by side into _result.image.
   std::vector<ChannelPicture> _pictures;
   std::vector<std::unique_ptr<VPBuffer>> _buffers;
   // Per channel and row, the columns [first, last] that may hold a pixel other than zero (first > last:
@@ -220,7 +223,7 @@ private:
   };
   std::vector<std::vector<Span>> _written;
   std::vector<BitmapPtr> _sourceViews;
-  BitmapPtr _destView;
+  BitmapPtr _merged;
   bool _keepChannels = false;
   bool _failed = false;
   // What the rows of the channel being rendered read.
@@ -503,23 +506,20 @@ void RenderRun::MergeFrame()
     MergeSideBySide();
 }
 
-// The first effect that merges writes the output picture through a view onto it. The picture keeps
-// alpha 1, written once: the merge writes colours only.
+// The first effect that merges writes the output picture into the host's bitmap (colours, alpha 1).
 bool RenderRun::MergeByEffect()
 {
-  if (!_destView)
-    AllocateMergedPicture();
   std::vector<BaseBitmap*> sources;
   for (const BitmapPtr& view : _sourceViews)
     sources.push_back(view.get());
-  if (!_destView || std::find(sources.begin(), sources.end(), nullptr) != sources.end())
+  if (!_merged || std::find(sources.begin(), sources.end(), nullptr) != sources.end())
     return !Fail("out of memory for the merge's bitmaps");
 
   const BaseContainer settings = _render.GetRenderData();
   for (const ActiveEffect& e : _effects)
   {
     const auto start = std::chrono::steady_clock::now();
-    const bool merged = e.effect.data->StereoMergeImages(e.effect.node, _destView.get(), sources.data(),
+    const bool merged = e.effect.data->StereoMergeImages(e.effect.node, _merged.get(), sources.data(),
                                                          Int32(sources.size()), settings,
                                                          COLORSPACETRANSFORMATION::NONE);
     _result.effectMergeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -544,7 +544,6 @@ void RenderRun::MergeSideBySide()
   }
   if (out.width != _width * count || out.height != _height)
   {
-    _destView.reset();
     try
     {
       out.Resize(_width * count, _height);
@@ -587,24 +586,6 @@ bool RenderRun::ReadImageSize(const BaseContainer& settings)
   return true;
 }
 
-// The output picture of an effect's merge, alpha 1, and the view the merge writes it through.
-void RenderRun::AllocateMergedPicture()
-{
-  FloatImage& out = _result.image;
-  _destView.reset();
-  try
-  {
-    out.Resize(_width, _height);
-  }
-  catch (const std::bad_alloc&)
-  {
-    return;  // no view: the merge fails with the reason
-  }
-  for (size_t i = 3; i < out.rgba.size(); i += 4)
-    out.rgba[i] = 1.0f;
-  _destView.reset(AllocBitmapView(out.rgba.data(), _width, _height, 4));
-}
-
 // Every channel's picture, and the output picture of a render with several channels, refused before
 // anything is allocated when they would not fit into the machine's memory.
 bool RenderRun::AllocatePictures()
@@ -635,8 +616,8 @@ bool RenderRun::AllocatePictures()
         _buffers.push_back(HostAccess::BufferOver(_width, _height, p.pixels.get()));
         _sourceViews.emplace_back(AllocBitmapView(p.pixels.get(), _width, _height, 4));
       }
-      AllocateMergedPicture();
-      if (!_destView)
+      _merged.reset(BaseBitmap::Alloc());
+      if (!_merged || _merged->Init(_width, _height) != IMAGERESULT::OK)
         throw std::bad_alloc();
     }
     _written.assign(size_t(channels), std::vector<Span>(size_t(_height)));
@@ -739,19 +720,51 @@ bool RenderRun::RenderFrame(Int64 frame, Float fps)
   if (_failed || !Execute(VIDEOPOSTCALL::FRAME, false, time))
     return false;
 
+  return WriteFrame(frame);
+}
+
+bool RenderRun::WriteFrame(Int64 frame)
+{
   if (_job.keepFrames)
-    _result.frames.push_back(_result.image);
-  if (!_job.output.empty())
+    _result.frames.push_back(_result.mergedByEffect ? MergedImage() : _result.image);
+  if (_job.output.empty())
+    return true;
+  const std::string path = FramePath(_job.output, frame, _job.lastFrame > _job.firstFrame);
+  const bool alpha = _settings.GetBool(RDATA_ALPHACHANNEL);
+  std::string why;
+  bool written = false;
+  if (_result.mergedByEffect)
   {
-    const std::string path = FramePath(_job.output, frame, _job.lastFrame > _job.firstFrame);
-    std::string why;
-    if (!WriteImage(_result.image, path, _settings.GetBool(RDATA_ALPHACHANNEL), &why))
-      return Fail(why);
-    _result.written.push_back(path);
-    if (_job.written)
-      _job.written(path);
+    Int32 stride = 0;
+    const Float32* pixels = BitmapPixels(_merged.get(), &stride);
+    written = WriteImagePixels(pixels, stride, _width, _height, path, alpha, &why);
   }
+  else
+  {
+    written = WriteImage(_result.image, path, alpha, &why);
+  }
+  if (!written)
+    return Fail(why);
+  _result.written.push_back(path);
+  if (_job.written)
+    _job.written(path);
   return true;
+}
+
+// The effect's merged picture as the result's RGBA image, alpha 1.
+FloatImage RenderRun::MergedImage() const
+{
+  FloatImage image;
+  Int32 stride = 0;
+  const Float32* pixels = BitmapPixels(_merged.get(), &stride);
+  if (!pixels)
+    return image;
+  image.width = _width;
+  image.height = _height;
+  image.rgba.assign(size_t(_width) * size_t(_height) * 4, 1.0f);
+  for (size_t i = 0, n = size_t(_width) * size_t(_height); i < n; ++i)
+    std::copy_n(pixels + i * size_t(stride), 3, &image.rgba[i * 4]);
+  return image;
 }
 
 RenderResult RenderRun::Run()
@@ -790,7 +803,21 @@ RenderResult RenderRun::Run()
   HostAccess::State(_render).handedOut.clear();
   _buffers.clear();
   _sourceViews.clear();
-  _destView.reset();
+  // The last frame's picture: an effect's merge is handed over as RGBA once, at the end.
+  if (_result.mergedByEffect)
+  {
+    try
+    {
+      _result.image = MergedImage();
+    }
+    catch (const std::bad_alloc&)
+    {
+      _result.image = FloatImage{};
+      Fail("out of memory for the merged picture of " + std::to_string(_width) + " x " + std::to_string(_height) +
+           " pixels");
+    }
+  }
+  _merged.reset();
   if (_keepChannels && _pictures.size() > 1)
     for (const ChannelPicture& p : _pictures)
     {
