@@ -2,11 +2,14 @@
 // pantorhost demo-scenes: write the demo presets as scene files.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "commands.h"
 #include "document_source.h"
@@ -90,6 +93,30 @@ private:
   std::mutex _mutex;
 };
 
+// The folders that creating `folder` makes, the deepest first; the render removes them again when it
+// fails and they are still empty.
+std::vector<std::filesystem::path> CreateFolders(const std::filesystem::path& folder)
+{
+  std::vector<std::filesystem::path> made;
+  std::error_code ec;
+  for (std::filesystem::path p = folder; !p.empty() && !std::filesystem::exists(p, ec); p = p.parent_path())
+  {
+    made.push_back(p);
+    if (p == p.parent_path())
+      break;
+  }
+  std::filesystem::create_directories(folder, ec);
+  return made;
+}
+
+void RemoveEmptyFolders(const std::vector<std::filesystem::path>& folders)
+{
+  std::error_code ec;
+  for (const std::filesystem::path& p : folders)
+    if (std::filesystem::is_empty(p, ec) && !ec)
+      std::filesystem::remove(p, ec);
+}
+
 bool EndsWith(const std::string& s, const std::string& suffix)
 {
   if (s.size() < suffix.size())
@@ -148,9 +175,17 @@ int RenderFrames(const PluginOptions& plugins, const RenderOptions& options, Ren
     first = last = doc->GetTime().GetFrame(Float(doc->GetFps()));
 
   const std::filesystem::path parent = std::filesystem::path(options.output).parent_path();
-  std::error_code ec;
-  if (!parent.empty())
-    std::filesystem::create_directories(parent, ec);
+  const std::vector<std::filesystem::path> madeFolders = parent.empty() ? std::vector<std::filesystem::path>{}
+                                                                        : CreateFolders(parent);
+  // More threads than cores only share them.
+  Int32 threads = options.threads;
+  const Int32 cores = Int32(std::max(1u, std::thread::hardware_concurrency()));
+  if (threads > cores)
+  {
+    std::fprintf(stderr, "pantorhost: --threads %d is more than the machine's %d cores: rendering on %d\n", int(threads),
+                 int(cores), int(cores));
+    threads = cores;
+  }
 
   hostrt::RenderJob job;
   job.doc = doc;
@@ -159,7 +194,12 @@ int RenderFrames(const PluginOptions& plugins, const RenderOptions& options, Ren
   job.firstFrame = first;
   job.lastFrame = last;
   job.output = options.output;
-  job.threads = options.threads;
+  job.threads = threads;
+  // Each frame's file is named as soon as it is written.
+  job.written = [](const std::string& file) {
+    std::printf("%s\n", file.c_str());
+    std::fflush(stdout);
+  };
   hostrt::ClearConsole();
   Progress progress(std::string("rendering ") + std::filesystem::path(options.output).filename().string());
   job.progress = [&progress](double share) { progress.Update(share); };
@@ -170,10 +210,13 @@ int RenderFrames(const PluginOptions& plugins, const RenderOptions& options, Ren
   for (const std::string& line : hostrt::ConsoleLines())
     std::fprintf(stderr, "%s\n", line.c_str());
   if (!result.ok)
+  {
+    if (result.written.empty())
+      RemoveEmptyFolders(madeFolders);
     return Stop(kExitFailure, result.error.empty() ? "the render failed" : result.error);
-  for (const std::string& file : result.written)
-    std::printf("%s\n", file.c_str());
-  std::fflush(stdout);
+  }
+  // No render thread outlives the modules.
+  hostrt::FinishRenderThreads();
   hostrt::UnloadAll();
   return kExitOk;
 }

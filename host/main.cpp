@@ -1,6 +1,7 @@
 // pantorhost: a headless host that loads Pantor360Cam plug-in folders and drives them.
 #include <CLI/CLI.hpp>
 
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -8,9 +9,25 @@
 
 #include "commands.h"
 #include "document_source.h"
+#include "host_render.h"
 
 namespace
 {
+// SIGINT and SIGTERM stop a render at its next row; it then fails with a line that names the signal.
+void InterruptRender(int signal)
+{
+  hostrt::InterruptRenders(signal);
+}
+
+void CatchRenderSignals()
+{
+  struct sigaction action{};
+  action.sa_handler = &InterruptRender;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
 // Bad usage: one line with the reason.
 int Usage(const std::string& why)
 {
@@ -19,8 +36,19 @@ int Usage(const std::string& why)
 }
 }  // namespace
 
-// Nothing escapes as an abort: what is thrown past a subcommand ends the program with one line.
+static int RunCommandLine(int argc, char** argv);
+
 int main(int argc, char** argv)
+{
+  // The render threads end before the modules unload and before the program ends.
+  hostrt::AttachRenderThreads();
+  const int status = RunCommandLine(argc, argv);
+  hostrt::FinishRenderThreads();
+  return status;
+}
+
+// Nothing escapes as an abort: what is thrown past a subcommand ends the program with one line.
+static int RunCommandLine(int argc, char** argv)
 try
 {
   using namespace pantorhost;
@@ -168,7 +196,10 @@ try
   if (sceneCmd->parsed())
     return RunScene(plugins, scene);
   if (renderCmd->parsed())
+  {
+    CatchRenderSignals();
     return RunRender(plugins, render);
+  }
   if (padCmd->parsed())
     return RunPad(plugins, pad);
   if (viewportCmd->parsed())

@@ -8,8 +8,10 @@ cd "$(dirname "$0")/.."
 ./scripts/build.sh release >/dev/null
 mkdir -p out
 host=./build/release/host/pantorhost
+# Every picture with 4 samples per pixel (the render settings' 5100): smooth edges, nothing shifted
+samples="--set render.5100=4"
 for preset in fulldome fisheye littleplanet panorama cylindrical cubemap; do
-  "$host" render --demo "$preset" -o "out/$preset.png"
+  "$host" render $samples --demo "$preset" -o "out/$preset.png"
   # The camera tag's attribute view beside the picture: the settings and the aspect the output needs
   "$host" describe --demo "$preset" tag >"out/$preset-tag.txt"
   echo "out/$preset-tag.txt"
@@ -27,7 +29,7 @@ done
   --set tag.1026=1000 --set tag.1030=true -o out/viewport-stereo-guides.png
 
 # A dome frame with every overlay: credits, document information, time code, frame number and the built-in logo
-"$host" render --demo fulldome --set effect.1028=true --set effect.1013=true --set effect.1014=true \
+"$host" render $samples --demo fulldome --set effect.1028=true --set effect.1013=true --set effect.1014=true \
   --set effect.1015=true --set effect.1016=true --set effect.1019=0 -o out/fulldome-overlays.png
 
 # A dome frame under a mask image (600 x 600, scaled to the frame): a half-transparent amber band and a dark
@@ -40,23 +42,23 @@ oiiotool --create 600x600 4 \
   --box:color=0.03,0.03,0.06,1:fill=1 400,450,480,599 --box:color=0.03,0.03,0.06,1:fill=1 510,390,560,599 \
   -o out/mask.png
 echo out/mask.png
-"$host" render --demo fulldome --set effect.1011=1 --set 'effect.1012="out/mask.png"' -o out/fulldome-mask.png
+"$host" render $samples --demo fulldome --set effect.1011=1 --set 'effect.1012="out/mask.png"' -o out/fulldome-mask.png
 
 # A stereo 360 panorama in each merge mode: anaglyph (red-cyan), side by side, over-under, interlaced rows,
 # one eye
 stereo="--set render.8000=true"
-"$host" render --demo panorama $stereo --set effect.1030=0 -o out/stereo-anaglyph.png
-"$host" render --demo panorama $stereo --set effect.1030=1 --set effect.1040=0 -o out/stereo-side-by-side.png
-"$host" render --demo panorama $stereo --set effect.1030=1 --set effect.1040=1 -o out/stereo-over-under.png
-"$host" render --demo panorama $stereo --set effect.1030=2 -o out/stereo-interlaced.png
-"$host" render --demo panorama $stereo --set effect.1030=3 -o out/stereo-one-eye.png
+"$host" render $samples --demo panorama $stereo --set effect.1030=0 -o out/stereo-anaglyph.png
+"$host" render $samples --demo panorama $stereo --set effect.1030=1 --set effect.1040=0 -o out/stereo-side-by-side.png
+"$host" render $samples --demo panorama $stereo --set effect.1030=1 --set effect.1040=1 -o out/stereo-over-under.png
+"$host" render $samples --demo panorama $stereo --set effect.1030=2 -o out/stereo-interlaced.png
+"$host" render $samples --demo panorama $stereo --set effect.1030=3 -o out/stereo-one-eye.png
 
 # A stereo cubemap in each layout, the eyes side by side, sized for square 256-pixel faces
 layouts=("0 2048x768 cross-horizontal" "1 1536x1024 cross-vertical" "2 3072x256 strip-horizontal"
          "3 1536x512 grid-3x2" "4 512x1536 strip-vertical" "5 1024x768 grid-2x3" "6 512x256 single-face")
 for entry in "${layouts[@]}"; do
   read -r layout size name <<<"$entry"
-  "$host" render --demo cubemap $stereo --set effect.1030=1 --set effect.1048="$layout" --size "$size" \
+  "$host" render $samples --demo cubemap $stereo --set effect.1030=1 --set effect.1048="$layout" --size "$size" \
     -o "out/stereo-cubemap-$name.png"
 done
 

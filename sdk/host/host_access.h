@@ -3,6 +3,7 @@
 // of a description, the entries of a container. The classes grant access to this struct alone.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "c4d_basedraw.h"
@@ -18,8 +19,13 @@ struct HostAccess
   static hostrt::UserAreaState& State(const GeUserArea& area) { return *area._state; }
 
   // A render buffer's pixels: 4 floats each, rows from the top.
-  static Float32* Pixels(VPBuffer& buf) { return buf._pixels.get(); }
-  static const Float32* Pixels(const VPBuffer& buf) { return buf._pixels.get(); }
+  static Float32* Pixels(VPBuffer& buf) { return buf._pixels; }
+  static const Float32* Pixels(const VPBuffer& buf) { return buf._pixels; }
+  // A 32-bit buffer over width x height RGBA float pixels the host keeps.
+  static std::unique_ptr<VPBuffer> BufferOver(Int32 width, Int32 height, Float32* pixels)
+  {
+    return std::unique_ptr<VPBuffer>(new VPBuffer(width, height, pixels));
+  }
   static Float32* Pixel(VPBuffer& buf, Int32 x, Int32 y) { return buf.Pixel(x, y); }
   static const Float32* Pixel(const VPBuffer& buf, Int32 x, Int32 y) { return buf.Pixel(x, y); }
   static Int32 Width(const VPBuffer& buf) { return buf._w; }

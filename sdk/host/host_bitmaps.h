@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "c4d_basictypes.h"
+
 class BaseBitmap;
 
 namespace hostrt
@@ -19,4 +21,13 @@ std::string LastImageReadError();
 // a larger picture is refused before anything is allocated. 0 stands for the machine's memory, the default.
 void SetImageMemoryLimit(unsigned long long bytes);
 unsigned long long ImageMemoryLimit();
+
+// A bitmap that reads and writes width x height pixels the caller owns, without a copy: red, green and
+// blue first in each pixel, pixels `stride` floats apart (4 for a render buffer's RGBA), rows tight. The
+// pixels must outlive the bitmap; free it with BaseBitmap::Free. Null for an empty size, a stride
+// below 3 or no pixels.
+BaseBitmap* AllocBitmapView(Float32* pixels, Int32 width, Int32 height, Int32 stride);
+// A bitmap's float pixels, red, green and blue first in each, and the floats from one pixel to the next;
+// null for an empty bitmap or an alpha channel.
+const Float32* BitmapPixels(const BaseBitmap* bmp, Int32* stride);
 }  // namespace hostrt

@@ -128,8 +128,14 @@ struct FloatImage
 };
 
 // Writes an image by its file suffix: .png as 8-bit (values clamped to 0..1, no transfer curve), .exr as
-// 32-bit float; with alpha four channels, else three. False with a one-line reason.
+// 32-bit float; with alpha four channels, else three. Row by row from the picture, into a temporary
+// that replaces the file once complete; an interruption (InterruptRenders) stops it between rows. False
+// with a one-line reason, the old file kept.
 bool WriteImage(const FloatImage& image, const std::string& path, bool alpha, std::string* error);
+// The same for width x height pixels of `stride` floats each (rows tight): red, green, blue, then alpha
+// when the stride is 4 or more, else alpha 1.
+bool WriteImagePixels(const Float32* pixels, Int32 stride, Int32 width, Int32 height, const std::string& path,
+                      bool alpha, std::string* error);
 // Reads an image file as float RGBA (alpha 1 where the file has none).
 bool ReadImage(const std::string& path, FloatImage& image, std::string* error);
 
@@ -158,6 +164,10 @@ struct RayRecord
   Vector direction;
 };
 
+// The render settings' samples per pixel (Int32): 1 (the default), 4 or 16, on a stratified grid centred
+// on the pixel's position; the samples' colours are averaged before the effects' pixel hooks.
+constexpr Int32 RDATA_PIXEL_SAMPLES = 5100;
+
 struct RenderJob
 {
   BaseDocument* doc = nullptr;  // may be null when settings and scene are given
@@ -176,13 +186,16 @@ struct RenderJob
   bool useEffectOverride = false;           // take effects even when empty
   Int32 width = 0;                          // image size (default: RDATA_XRES, RDATA_YRES)
   Int32 height = 0;
-  Int32 threads = 0;                        // render threads (0: all cores)
+  Int32 threads = 0;                        // render threads (0: all cores; more than the cores are capped)
 
-  bool recordRays = false;                  // keep every pixel's ray of the last frame
-  bool keepFrames = false;
-  bool keepChannels = false;                // keep the last frame's channel images when an effect allows it                  // keep every frame's image in the result
+  bool recordRays = false;                  // keep every pixel's ray of the last frame (with several samples
+                                            // per pixel, the first sample's)
+  bool keepFrames = false;                  // keep every frame's image in the result
+  bool keepChannels = false;                // keep the last frame's channel images when an effect allows it
   // Called with the share done (0..1), from the render threads one call at a time, rising.
   std::function<void(double)> progress;
+  // Called with each image file's path as soon as it is written, on the calling thread.
+  std::function<void(const std::string&)> written;
 };
 
 struct RenderResult
@@ -199,6 +212,10 @@ struct RenderResult
   std::vector<std::vector<RayRecord>> rays;  // recordRays: per channel of the last frame, row by row
   std::vector<std::string> written;        // image files written
   bool mergedByEffect = false;             // the last frame was merged by an effect's StereoMergeImages
+  // Seconds the last frame's merge step took, the host's work around it included, and of those the
+  // effect's StereoMergeImages alone (0 when no effect merged): what the benchmarks compare.
+  double mergeSeconds = 0.0;
+  double effectMergeSeconds = 0.0;
 };
 
 // Renders the job's frame range. See docs/architecture.md ("Rendering") for the order of the hooks.
@@ -216,6 +233,20 @@ struct RunningRender
   bool external = false;
 };
 RunningRender CurrentRunningRender();
+
+// Asks the running render to stop at its next row and any frame being written to stop before its next
+// row: its file is then not replaced. Only stores the signal's number, so a signal handler may call it;
+// the render fails with InterruptionText. 0 clears the request.
+void InterruptRenders(int signal);
+// The signal of the pending interruption, 0 for none.
+int RenderInterruption();
+// "render interrupted by SIGINT" (SIGTERM, or the signal's number for others).
+std::string InterruptionText(int signal);
+
+// The render threads' lifetime in a program: Attach before the first render, Finish before the plug-in
+// modules are unloaded, so that no worker thread outlives them. Finish waits for every worker to end.
+void AttachRenderThreads();
+void FinishRenderThreads();
 }  // namespace hostrt
 
 namespace hostrt
@@ -226,5 +257,6 @@ struct RenderState
   BaseContainer settings;
   std::vector<VPBuffer*> channelBuffers;  // the channels' pictures of the current frame
   Int32 currentChannel = -1;               // the channel whose render pass is open, else -1
+  std::vector<char> handedOut;             // per channel: GetBuffer gave it out since its last pixels
 };
 }  // namespace hostrt

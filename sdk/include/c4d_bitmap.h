@@ -126,11 +126,19 @@ private:
   Bool IsChannel() const { return _components == 1; }
   Bool OwnsChannel(const BaseBitmap* channel) const;
   void FreeChannels();
+  // The pixels, owned or viewed, and the floats from one pixel to the next.
+  Float32* Data() { return _view ? _view : _pixels.data(); }
+  const Float32* Data() const { return _view ? _view : _pixels.data(); }
+  Int32 Stride() const { return _view ? _viewStride : _components; }
 
   Int32 _w = 0;
   Int32 _h = 0;
   Int32 _components = 3;          // 3 for an image, 1 for an alpha channel
   std::vector<Float32> _pixels;   // _components floats per pixel, rows from the top
+  // A view onto pixels the host owns (a render's channel picture): red, green, blue first in every pixel,
+  // _viewStride floats apart; _pixels is then empty. Init makes the bitmap its own again.
+  Float32* _view = nullptr;
+  Int32 _viewStride = 0;
   std::vector<BaseBitmap*> _channels;  // owned alpha channels
   Int32 _internal = -1;           // index of the internal alpha channel in _channels, -1 for none
   Bool _straight = false;         // alpha channels: colours are not premultiplied

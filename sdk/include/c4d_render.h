@@ -56,13 +56,16 @@ public:
   Bool SetLine(Int32 x, Int32 y, Int32 cnt, const void* data, Int32 bitdepth, Bool dithering);
 
 private:
-  Float32* Pixel(Int32 x, Int32 y) { return _pixels.get() + (Int(y) * _w + x) * 4; }
-  const Float32* Pixel(Int32 x, Int32 y) const { return _pixels.get() + (Int(y) * _w + x) * 4; }
+  // A buffer over pixels the host keeps (a render's channel picture); they outlive the buffer.
+  VPBuffer(Int32 width, Int32 height, Float32* pixels);
+  Float32* Pixel(Int32 x, Int32 y) { return _pixels + (Int(y) * _w + x) * 4; }
+  const Float32* Pixel(Int32 x, Int32 y) const { return _pixels + (Int(y) * _w + x) * 4; }
 
   Int32 _w;
   Int32 _h;
   Int32 _depth;
-  std::unique_ptr<Float32[]> _pixels;  // 4 floats per pixel, rows from the top
+  std::unique_ptr<Float32[]> _owned;  // the pixels when the buffer holds them itself
+  Float32* _pixels;                   // 4 floats per pixel, rows from the top
 
   friend struct HostAccess;
 };

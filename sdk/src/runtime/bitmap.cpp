@@ -15,6 +15,7 @@
 #include "host_console.h"
 #include "host_files.h"
 #include "image_reader.h"
+#include "runtime/checked_file.h"
 
 using namespace OIIO;
 
@@ -135,14 +136,26 @@ IMAGERESULT BaseBitmap::Init(Int32 width, Int32 height, Int32)
     FreeChannels();
     _w = _h = 0;
     _pixels.clear();
+    _view = nullptr;
     return IMAGERESULT::OK;
   }
   if (width <= 0 || height <= 0)
     return IMAGERESULT::PARAM_ERROR;
   FreeChannels();
+  _view = nullptr;
   _w = width;
   _h = height;
-  _pixels.assign(size_t(width) * size_t(height) * 3, 0.0f);
+  // A size whose pixels cannot be had is refused, not thrown.
+  try
+  {
+    _pixels.assign(size_t(width) * size_t(height) * 3, 0.0f);
+  }
+  catch (const std::bad_alloc&)
+  {
+    _w = _h = 0;
+    _pixels.clear();
+    return IMAGERESULT::OUTOFMEMORY;
+  }
   return IMAGERESULT::OK;
 }
 
@@ -156,13 +169,23 @@ IMAGERESULT BaseBitmap::Save(const Filename& name, Int32 format, SAVEBIT flags) 
   if (format == FILTER_EXR)
     type = TypeDesc::FLOAT;
   std::vector<float> pixels(size_t(_w) * size_t(_h) * size_t(nc));
+  const Float32* data = Data();
+  const size_t stride = size_t(Stride());
   for (size_t i = 0, n = size_t(_w) * size_t(_h); i < n; ++i)
   {
     for (int c = 0; c < 3; ++c)
-      pixels[i * size_t(nc) + size_t(c)] = _pixels[i * 3 + size_t(c)];
+      pixels[i * size_t(nc) + size_t(c)] = data[i * stride + size_t(c)];
     if (alphaChannel)
       pixels[i * 4 + 3] = alphaChannel->_pixels[i];
   }
+  // Written beside the target and renamed over it once complete, so a failed write keeps the old file;
+  // through a file of ours that sees every short write. The writer is made after it and closes first.
+  hostrt::FileReplacement file(name.GetStd());
+  if (!file.Ready(nullptr))
+    return IMAGERESULT::FILEERROR;
+  const std::unique_ptr<hostrt::CheckedFile> checked = hostrt::CheckedFile::Open(file.TempPath());
+  if (!checked->Opened())
+    return IMAGERESULT::FILEERROR;
   auto out = ImageOutput::create(name.GetStd());
   if (!out)
   {
@@ -175,15 +198,17 @@ IMAGERESULT BaseBitmap::Save(const Filename& name, Int32 format, SAVEBIT flags) 
     spec.alpha_channel = 3;
     spec.attribute("oiio:UnassociatedAlpha", 1);
   }
-  // Written beside the target and renamed over it once complete, so a failed write keeps the old file.
-  hostrt::FileReplacement file(name.GetStd());
-  if (!file.Ready(nullptr))
+  // A writer that cannot write through the file writes the temporary itself.
+  const bool proxied = out->supports("ioproxy") && out->set_ioproxy(checked.get());
+  if (!proxied && !checked->Finish())
     return IMAGERESULT::FILEERROR;
   if (!out->open(file.TempPath(), spec) || !out->write_image(TypeDesc::FLOAT, pixels.data()) || !out->close())
   {
     (void)out->geterror();
     return IMAGERESULT::FILEERROR;
   }
+  if (proxied && !checked->Finish())
+    return IMAGERESULT::FILEERROR;
   return file.Commit(nullptr) ? IMAGERESULT::OK : IMAGERESULT::FILEERROR;
 }
 
@@ -209,18 +234,18 @@ void BaseBitmap::GetPixelF(Int32 x, Int32 y, Float32* rgb) const
     rgb[0] = rgb[1] = rgb[2] = 0.0f;
     return;
   }
-  const size_t i = (size_t(y) * size_t(_w) + size_t(x)) * size_t(_components);
+  const Float32* p = Data() + (size_t(y) * size_t(_w) + size_t(x)) * size_t(Stride());
   for (int c = 0; c < 3; ++c)
-    rgb[c] = _pixels[i + size_t(c % _components)];
+    rgb[c] = p[c % _components];
 }
 
 void BaseBitmap::SetPixelF(Int32 x, Int32 y, const Float32* rgb)
 {
   if (x < 0 || y < 0 || x >= _w || y >= _h)
     return;
-  const size_t i = (size_t(y) * size_t(_w) + size_t(x)) * size_t(_components);
+  Float32* p = Data() + (size_t(y) * size_t(_w) + size_t(x)) * size_t(Stride());
   for (int c = 0; c < _components; ++c)
-    _pixels[i + size_t(c)] = rgb[c];
+    p[c] = rgb[c];
 }
 
 Bool BaseBitmap::GetPixelCnt(Int32 x, Int32 y, Int32 cnt, UChar* buffer, Int32 inc, COLORMODE dstmode,
@@ -229,12 +254,23 @@ Bool BaseBitmap::GetPixelCnt(Int32 x, Int32 y, Int32 cnt, UChar* buffer, Int32 i
   if (!buffer || cnt < 0 || x < 0 || y < 0 || y >= _h || Int(x) + cnt > _w || ModeSize(dstmode) == 0)
     return false;
   const size_t first = size_t(y) * size_t(_w) + size_t(x);
-  const Float32* src = _pixels.data() + first * size_t(_components);
+  const size_t stride = size_t(Stride());
+  const Float32* src = Data() + first * stride;
 
   // Float rows of an image packed tightly: one block copy
-  if (dstmode == COLORMODE::RGBf && _components == 3 && inc == ModeSize(dstmode))
+  if (dstmode == COLORMODE::RGBf && stride == 3 && inc == ModeSize(dstmode))
   {
     std::memcpy(buffer, src, size_t(cnt) * 3 * sizeof(Float32));
+    return true;
+  }
+  // Float rows of a view onto RGBA pixels: the colours without the alpha
+  if (dstmode == COLORMODE::RGBf && _components == 3 && inc == ModeSize(dstmode))
+  {
+    // Four floats at a time, the fourth overwritten by the next pixel; the last pixel three.
+    auto* dst = reinterpret_cast<Float32*>(buffer);
+    const bool wide = stride >= 4;
+    for (Int32 i = 0; i < cnt; ++i, src += stride, dst += 3)
+      std::memcpy(dst, src, (wide && i + 1 < cnt ? 4 : 3) * sizeof(Float32));
     return true;
   }
 
@@ -242,7 +278,7 @@ Bool BaseBitmap::GetPixelCnt(Int32 x, Int32 y, Int32 cnt, UChar* buffer, Int32 i
   const Float32* alpha = alphaChannel ? alphaChannel->_pixels.data() + first : nullptr;
   for (Int32 i = 0; i < cnt; ++i)
   {
-    const Float32* p = src + size_t(i) * size_t(_components);
+    const Float32* p = src + size_t(i) * stride;
     const Float32 rgb[3] = {p[0], p[1 % _components], p[2 % _components]};
     const Float32 a = alpha ? alpha[i] : 1.0f;
     UChar* dst = buffer + Int(i) * inc;
@@ -273,11 +309,32 @@ Bool BaseBitmap::SetPixelCnt(Int32 x, Int32 y, Int32 cnt, const UChar* buffer, I
   if (!buffer || cnt < 0 || x < 0 || y < 0 || y >= _h || Int(x) + cnt > _w || ModeSize(srcmode) == 0)
     return false;
   const size_t first = size_t(y) * size_t(_w) + size_t(x);
-  Float32* dst = _pixels.data() + first * size_t(_components);
+  const size_t stride = size_t(Stride());
+  Float32* dst = Data() + first * stride;
 
-  if (srcmode == COLORMODE::RGBf && _components == 3 && inc == ModeSize(srcmode))
+  if (srcmode == COLORMODE::RGBf && stride == 3 && inc == ModeSize(srcmode))
   {
     std::memcpy(dst, buffer, size_t(cnt) * 3 * sizeof(Float32));
+    return true;
+  }
+  if (srcmode == COLORMODE::RGBf && _components == 3 && inc == ModeSize(srcmode))
+  {
+    // Four floats at a time (the fourth read from the next pixel), the view's fourth float put back.
+    const auto* src = reinterpret_cast<const Float32*>(buffer);
+    const bool wide = stride >= 4;
+    for (Int32 i = 0; i < cnt; ++i, src += 3, dst += stride)
+    {
+      if (wide && i + 1 < cnt)
+      {
+        const Float32 kept = dst[3];
+        std::memcpy(dst, src, 4 * sizeof(Float32));
+        dst[3] = kept;
+      }
+      else
+      {
+        std::memcpy(dst, src, 3 * sizeof(Float32));
+      }
+    }
     return true;
   }
 
@@ -305,7 +362,7 @@ Bool BaseBitmap::SetPixelCnt(Int32 x, Int32 y, Int32 cnt, const UChar* buffer, I
           rgb[c] = FromByte(src[c + 1]);
         break;
     }
-    Float32* p = dst + size_t(i) * size_t(_components);
+    Float32* p = dst + size_t(i) * stride;
     for (int c = 0; c < _components; ++c)
       p[c] = rgb[c];
     if (alpha && (srcmode == COLORMODE::ARGB || srcmode == COLORMODE::ARGBf))
@@ -383,6 +440,10 @@ void BaseBitmap::ScaleBicubic(BaseBitmap* dest, Int32 src_xmin, Int32 src_ymin, 
   const int dw = dst_xmax - dst_xmin + 1, dh = dst_ymax - dst_ymin + 1;
 
   // The source rectangle as its own image
+  const Float32* srcData = Data();
+  const size_t srcStride = size_t(Stride());
+  Float32* dstData = dest->Data();
+  const size_t dstStride = size_t(dest->Stride());
   ImageBuf src(ImageSpec(sw, sh, nc, TypeDesc::FLOAT));
   std::vector<float> row(size_t(std::max(sw, dw)) * size_t(nc));
   for (int y = 0; y < sh; ++y)
@@ -390,7 +451,7 @@ void BaseBitmap::ScaleBicubic(BaseBitmap* dest, Int32 src_xmin, Int32 src_ymin, 
     const size_t first = size_t(src_ymin + y) * size_t(_w) + size_t(src_xmin);
     for (int x = 0; x < sw; ++x)
     {
-      std::memcpy(&row[size_t(x) * size_t(nc)], &_pixels[(first + size_t(x)) * 3], 3 * sizeof(float));
+      std::memcpy(&row[size_t(x) * size_t(nc)], srcData + (first + size_t(x)) * srcStride, 3 * sizeof(float));
       if (withAlpha)
         row[size_t(x) * 4 + 3] = srcAlpha->_pixels[first + size_t(x)];
     }
@@ -411,7 +472,7 @@ void BaseBitmap::ScaleBicubic(BaseBitmap* dest, Int32 src_xmin, Int32 src_ymin, 
     const size_t first = size_t(dst_ymin + y) * size_t(dest->_w) + size_t(dst_xmin);
     for (int x = 0; x < dw; ++x)
     {
-      std::memcpy(&dest->_pixels[(first + size_t(x)) * 3], &row[size_t(x) * size_t(nc)], 3 * sizeof(float));
+      std::memcpy(dstData + (first + size_t(x)) * dstStride, &row[size_t(x) * size_t(nc)], 3 * sizeof(float));
       if (withAlpha)
         dstAlpha->_pixels[first + size_t(x)] = std::clamp(row[size_t(x) * 4 + 3], 0.0f, 1.0f);
     }
@@ -473,7 +534,18 @@ Bool BaseBitmap::CopyTo(BaseBitmap* dst) const
   dst->FreeChannels();
   dst->_w = _w;
   dst->_h = _h;
-  dst->_pixels = _pixels;
+  dst->_view = nullptr;
+  if (_view)
+  {
+    // A view's copy owns its pixels: the colours packed tightly
+    dst->_pixels.resize(size_t(_w) * size_t(_h) * 3);
+    for (size_t i = 0, n = size_t(_w) * size_t(_h); i < n; ++i)
+      std::memcpy(&dst->_pixels[i * 3], _view + i * size_t(_viewStride), 3 * sizeof(Float32));
+  }
+  else
+  {
+    dst->_pixels = _pixels;
+  }
   dst->_file = _file;
   std::copy_n(_pen, 3, dst->_pen);
   for (const BaseBitmap* channel : _channels)
@@ -499,6 +571,22 @@ Bool BaseBitmap::CopyTo(BaseBitmap* dst) const
 struct BitmapAccess
 {
   static const std::string& File(const BaseBitmap& bmp) { return bmp._file; }
+  static const Float32* Pixels(const BaseBitmap& bmp, Int32* stride)
+  {
+    if (bmp.IsEmpty() || bmp.IsChannel())
+      return nullptr;
+    if (stride)
+      *stride = bmp.Stride();
+    return bmp.Data();
+  }
+  static void View(BaseBitmap& bmp, Float32* pixels, Int32 width, Int32 height, Int32 stride)
+  {
+    bmp._w = width;
+    bmp._h = height;
+    bmp._pixels.clear();
+    bmp._view = pixels;
+    bmp._viewStride = stride;
+  }
 };
 
 namespace hostrt
@@ -511,5 +599,20 @@ std::string BitmapFileName(const BaseBitmap* bmp)
 std::string LastImageReadError()
 {
   return LastReadError();
+}
+
+const Float32* BitmapPixels(const BaseBitmap* bmp, Int32* stride)
+{
+  return bmp ? BitmapAccess::Pixels(*bmp, stride) : nullptr;
+}
+
+BaseBitmap* AllocBitmapView(Float32* pixels, Int32 width, Int32 height, Int32 stride)
+{
+  if (!pixels || width <= 0 || height <= 0 || stride < 3)
+    return nullptr;
+  BaseBitmap* bmp = BaseBitmap::Alloc();
+  if (bmp)
+    BitmapAccess::View(*bmp, pixels, width, height, stride);
+  return bmp;
 }
 }  // namespace hostrt

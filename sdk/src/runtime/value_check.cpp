@@ -9,6 +9,7 @@
 #include "c4d_description.h"
 #include "c4d_renderdata.h"
 #include "host_access.h"
+#include "host_render.h"
 
 namespace hostrt
 {
@@ -43,9 +44,12 @@ std::vector<ParameterRule> HostRules(Int32 nodeType)
     ParameterRule width = Range(Rule(RDATA_XRES, DTYPE_REAL, "Width"), 1.0, kMaxImageSide);
     ParameterRule height = Range(Rule(RDATA_YRES, DTYPE_REAL, "Height"), 1.0, kMaxImageSide);
     width.whole = height.whole = true;
+    ParameterRule samples = Rule(RDATA_PIXEL_SAMPLES, DTYPE_LONG, "Samples per pixel");
+    for (const Int32 n : {1, 4, 16})
+      samples.cycle.SetString(n, String(std::to_string(n).c_str()));
     return {width, height, Rule(RDATA_ALPHACHANNEL, DTYPE_BOOL, "Alpha channel"),
             Range(Rule(RDATA_FRAMERATE, DTYPE_REAL, "Frame rate"), 0.0, 100000.0),
-            Rule(RDATA_STEREO, DTYPE_BOOL, "Stereoscopic")};
+            Rule(RDATA_STEREO, DTYPE_BOOL, "Stereoscopic"), samples};
   }
   if (nodeType == Ocamera)
   {
@@ -94,7 +98,11 @@ std::string Choices(const BaseContainer& cycle)
 {
   std::string text;
   for (const auto& [value, label] : HostAccess::Entries(cycle))
-    text += (text.empty() ? "" : ", ") + std::to_string(value) + " (" + label.GetString().GetStd() + ")";
+  {
+    // A choice whose label is its own number (the host's sample counts) is named once.
+    const std::string number = std::to_string(value), name = label.GetString().GetStd();
+    text += (text.empty() ? "" : ", ") + number + (name == number ? "" : " (" + name + ")");
+  }
   return text;
 }
 

@@ -22,7 +22,13 @@ VPBuffer::VPBuffer(Int32 width, Int32 height, Int32 bitdepth, Bool cleared)
   : _w(std::max(width, 0)),
     _h(std::max(height, 0)),
     _depth(bitdepth == 8 || bitdepth == 16 ? bitdepth : 32),
-    _pixels(cleared ? new Float32[size_t(_w) * size_t(_h) * 4]() : new Float32[size_t(_w) * size_t(_h) * 4])
+    _owned(cleared ? new Float32[size_t(_w) * size_t(_h) * 4]() : new Float32[size_t(_w) * size_t(_h) * 4]),
+    _pixels(_owned.get())
+{
+}
+
+VPBuffer::VPBuffer(Int32 width, Int32 height, Float32* pixels)
+  : _w(std::max(width, 0)), _h(std::max(height, 0)), _depth(32), _pixels(pixels)
 {
 }
 
@@ -109,5 +115,8 @@ VPBuffer* Render::GetBuffer(Int32 id, Int32 subid)
   const Int32 c = _state->currentChannel;
   if (c < 0 || c >= Int32(_state->channelBuffers.size()))
     return nullptr;
+  // The effect may write anywhere in it: the host no longer knows where its pixels stand.
+  if (size_t(c) < _state->handedOut.size())
+    _state->handedOut[size_t(c)] = 1;
   return _state->channelBuffers[size_t(c)];
 }

@@ -1,9 +1,14 @@
 // Render images: float RGBA in memory, PNG and EXR files through OpenImageIO.
 #include <OpenImageIO/imageio.h>
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 #include "host_files.h"
 #include "host_render.h"
 #include "runtime/image_reader.h"
+#include "runtime/checked_file.h"
 
 using namespace OIIO;
 
@@ -11,19 +16,27 @@ namespace hostrt
 {
 void FloatImage::Resize(Int32 w, Int32 h)
 {
+  // The new pixels first: a size that cannot be had leaves the image as it was.
+  std::vector<Float32> pixels(size_t(std::max(w, 0)) * size_t(std::max(h, 0)) * 4, 0.0f);
+  rgba.swap(pixels);
   width = std::max(w, 0);
   height = std::max(h, 0);
-  rgba.assign(size_t(width) * size_t(height) * 4, 0.0f);
 }
 
 bool WriteImage(const FloatImage& image, const std::string& path, bool alpha, std::string* error)
+{
+  return WriteImagePixels(image.rgba.data(), 4, image.width, image.height, path, alpha, error);
+}
+
+bool WriteImagePixels(const Float32* pixels, Int32 stride, Int32 width, Int32 height, const std::string& path,
+                      bool alpha, std::string* error)
 {
   auto fail = [&](const std::string& why) {
     if (error)
       *error = why;
     return false;
   };
-  if (image.width <= 0 || image.height <= 0)
+  if (!pixels || width <= 0 || height <= 0 || stride < 3)
     return fail("empty image");
   const auto dot = path.find_last_of('.');
   std::string suffix = dot == std::string::npos ? "" : path.substr(dot + 1);
@@ -38,11 +51,16 @@ bool WriteImage(const FloatImage& image, const std::string& path, bool alpha, st
     return fail("unknown image format '" + suffix + "' of " + path + " (png or exr)");
 
   const int nc = alpha ? 4 : 3;
-  std::vector<float> pixels(size_t(image.width) * size_t(image.height) * size_t(nc));
-  for (size_t i = 0, n = size_t(image.width) * size_t(image.height); i < n; ++i)
-    for (int c = 0; c < nc; ++c)
-      pixels[i * size_t(nc) + size_t(c)] = image.rgba[i * 4 + size_t(c)];
-
+  // Written beside the target and renamed over it once complete, so a failed or interrupted write keeps
+  // the old file.
+  FileReplacement file(path);
+  if (!file.Ready(error))
+    return false;
+  // The writer writes through a file of ours, which sees every short write. The writer is made after it
+  // and so goes first, closing before the file does.
+  const std::unique_ptr<CheckedFile> checked = CheckedFile::Open(file.TempPath());
+  if (!checked->Opened())
+    return fail("cannot write " + path + ": " + checked->Failure());
   auto out = ImageOutput::create(path);
   if (!out)
   {
@@ -51,15 +69,36 @@ bool WriteImage(const FloatImage& image, const std::string& path, bool alpha, st
   }
   // The render's own threads are busy enough; the file is written on the calling thread.
   out->threads(1);
-  ImageSpec spec(image.width, image.height, nc, type);
+  ImageSpec spec(width, height, nc, type);
   if (alpha)
     spec.alpha_channel = 3;
-  // Written beside the target and renamed over it once complete, so a failed write keeps the old file.
-  FileReplacement file(path);
-  if (!file.Ready(error))
-    return false;
-  if (!out->open(file.TempPath(), spec) || !out->write_image(TypeDesc::FLOAT, pixels.data()) || !out->close())
+  if (!out->supports("ioproxy") || !out->set_ioproxy(checked.get()) || !out->open(file.TempPath(), spec))
     return fail("cannot write " + path + ": " + out->geterror());
+  // Row by row straight from the picture (an alpha it holds skipped for RGB files): no copy of the image.
+  // An alpha the picture does not hold is 1, through one row of RGBA.
+  const stride_t pixelBytes = stride_t(stride) * stride_t(sizeof(Float32));
+  std::vector<Float32> opaqueRow(alpha && stride < 4 ? size_t(width) * 4 : 0, 1.0f);
+  for (Int32 y = 0; y < height; ++y)
+  {
+    if (const int signal = RenderInterruption())
+      return fail(InterruptionText(signal));
+    const Float32* row = pixels + size_t(y) * size_t(width) * size_t(stride);
+    bool written = false;
+    if (opaqueRow.empty())
+      written = out->write_scanline(y, 0, TypeDesc::FLOAT, row, pixelBytes);
+    else
+    {
+      for (Int32 x = 0; x < width; ++x)
+        std::copy_n(row + size_t(x) * size_t(stride), 3, &opaqueRow[size_t(x) * 4]);
+      written = out->write_scanline(y, 0, TypeDesc::FLOAT, opaqueRow.data());
+    }
+    if (!written)
+      return fail("cannot write " + path + ": " + out->geterror());
+  }
+  if (!out->close())
+    return fail("cannot write " + path + ": " + out->geterror());
+  if (!checked->Finish())
+    return fail("cannot write " + path + ": " + checked->Failure());
   return file.Commit(error);
 }
 

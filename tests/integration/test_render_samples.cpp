@@ -1,0 +1,163 @@
+// The host's samples per pixel: where a pixel's samples lie, how they are averaged, and what the pixel
+// hook sees; and the channel pictures, which are stored only where a pixel changes, from frame to frame.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "c4d.h"
+#include "host_render.h"
+
+namespace
+{
+// A lens that gives a ray to the samples right of the pixel's position only, and records every sample.
+class HalfLens : public VideoPostData
+{
+public:
+  VIDEOPOSTINFO GetRenderInfo(BaseVideoPost*) override
+  {
+    return VIDEOPOSTINFO::CUSTOMLENS | VIDEOPOSTINFO::EXECUTEPIXEL;
+  }
+  void CreateRay(Ray* dst, Float x, Float y) override
+  {
+    const Int32 px = Int32(std::lround(x)), py = Int32(std::lround(y));
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      samples[{px, py}].emplace_back(x, y);
+    }
+    dst->p = Vector();
+    dst->v = x > Float(px) ? Vector(0.0, 0.0, 1.0) : Vector();
+  }
+  void ExecutePixel(BaseVideoPost*, PixelPost* pp, Int32 x, Int32, Int32) override
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    hookAlpha[{x, pp->line}].push_back(pp->col[3]);
+  }
+
+  std::mutex mutex;
+  std::map<std::pair<Int32, Int32>, std::vector<std::pair<Float, Float>>> samples;
+  std::map<std::pair<Int32, Int32>, std::vector<Float32>> hookAlpha;
+};
+
+TEST(RenderSamples, StratifiedAroundThePixelAndAveragedBeforeThePixelHook)
+{
+  hostrt::RenderScene scene;
+  scene.sky.present = true;
+  const Int32 w = 5, h = 3;
+  for (const Int32 n : {1, 4, 16})
+  {
+    SCOPED_TRACE(n);
+    HalfLens lens;
+    BaseContainer settings;
+    settings.SetInt32(hostrt::RDATA_PIXEL_SAMPLES, n);
+    const hostrt::RenderResult r = hostrt::RenderInMemory(settings, scene, {{nullptr, &lens}}, w, h);
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(lens.samples.size(), size_t(w * h));
+    const Int32 side = Int32(std::lround(std::sqrt(double(n))));
+    for (const auto& [pixel, positions] : lens.samples)
+    {
+      // n samples on a side x side grid of distinct offsets, 1/side apart, centred on the pixel's position:
+      // their mean is the position a one-sample render uses.
+      ASSERT_EQ(positions.size(), size_t(n));
+      std::set<Float> xs, ys;
+      Float mx = 0.0, my = 0.0;
+      for (const auto& [x, y] : positions)
+      {
+        xs.insert(x - pixel.first);
+        ys.insert(y - pixel.second);
+        mx += x / n;
+        my += y / n;
+      }
+      EXPECT_EQ(xs.size(), size_t(side));
+      EXPECT_EQ(ys.size(), size_t(side));
+      EXPECT_NEAR(*xs.rbegin() - *xs.begin(), 1.0 - 1.0 / side, 1e-12);
+      EXPECT_NEAR(mx, pixel.first, 1e-12);
+      EXPECT_NEAR(my, pixel.second, 1e-12);
+
+      // One hook call per pixel, after the samples: the sky where half the samples had a ray is half
+      // covered; a single sample on the position itself has none.
+      const std::vector<Float32>& alpha = lens.hookAlpha[pixel];
+      ASSERT_EQ(alpha.size(), 1u);
+      EXPECT_FLOAT_EQ(alpha[0], n == 1 ? 0.0f : 0.5f);
+      EXPECT_FLOAT_EQ(r.image.At(pixel.first, pixel.second)[3], alpha[0]);
+    }
+  }
+}
+
+// Channel pictures are stored only where a pixel differs from what they hold: a lens whose rays cover
+// fewer columns each frame must still leave the columns it gave up black and transparent, and what the
+// effect drew into the buffer at the end of a pass is gone in the next frame where it draws nothing.
+class ShrinkingLens : public VideoPostData
+{
+public:
+  VIDEOPOSTINFO GetRenderInfo(BaseVideoPost*) override { return VIDEOPOSTINFO::CUSTOMLENS; }
+  Int32 StereoGetCameraCountRenderer(BaseVideoPost*, BaseDocument*, RenderData*) override { return 2; }
+  RENDERRESULT Execute(BaseVideoPost*, VideoPostStruct* vps) override
+  {
+    const Int32 frame = Int32(vps->time.GetFrame(30.0));
+    if (vps->vp == VIDEOPOSTCALL::FRAME && vps->open)
+      columns = width - frame;
+    // Frame 0 stamps a pixel of the row without rays.
+    if (vps->vp == VIDEOPOSTCALL::RENDER && !vps->open && frame == 0)
+    {
+      const Float32 stamp[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+      vps->render->GetBuffer(VPBUFFER_RGBA, -1)->SetLine(3, 0, 1, stamp, 32, false);
+    }
+    return RENDERRESULT::OK;
+  }
+  // Rays in the first columns of the rows below the first.
+  void CreateRay(Ray* dst, Float x, Float y) override
+  {
+    dst->p = Vector();
+    dst->v = x < Float(columns) && y >= 1.0 ? Vector(0.0, 0.0, 1.0) : Vector();
+  }
+
+  Int32 width = 0;
+  Int32 columns = 0;  // written before each frame's channels, read by the render threads
+};
+
+TEST(RenderSamples, ChannelPicturesFollowTheirPixelsFromFrameToFrame)
+{
+  hostrt::RenderScene scene;
+  scene.sky.present = true;
+  ShrinkingLens lens;
+  lens.width = 7;
+  BaseContainer settings;
+  settings.SetBool(RDATA_STEREO, true);
+  settings.SetFloat(RDATA_FRAMERATE, 30.0);
+  hostrt::RenderJob job;
+  job.settings = &settings;
+  job.scene = &scene;
+  job.effects = {{nullptr, &lens}};
+  job.useEffectOverride = true;
+  job.width = lens.width;
+  job.height = 2;
+  job.firstFrame = 0;
+  job.lastFrame = 3;
+  job.keepFrames = true;
+  const hostrt::RenderResult r = hostrt::RenderDocument(job);
+  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_EQ(r.frames.size(), 4u);
+  // The host's merge puts both channels side by side; frame f has sky in the first 7 - f columns of each,
+  // and only frame 0 the stamp.
+  for (Int32 f = 0; f < 4; ++f)
+    for (Int32 c = 0; c < 2; ++c)
+    {
+      EXPECT_EQ(r.frames[size_t(f)].At(c * lens.width + 3, 0)[0], f == 0 ? 1.0f : 0.0f) << "frame " << f;
+      for (Int32 x = 0; x < lens.width; ++x)
+      {
+        const Float32* px = r.frames[size_t(f)].At(c * lens.width + x, 1);
+        EXPECT_EQ(px[3], x < lens.width - f ? 1.0f : 0.0f) << "frame " << f << " channel " << c << " x " << x;
+        if (x >= lens.width - f)
+        {
+          EXPECT_EQ(px[0] + px[1] + px[2], 0.0f);
+        }
+      }
+    }
+}
+}  // namespace
