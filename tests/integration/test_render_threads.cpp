@@ -51,7 +51,7 @@ TEST(RenderThreads, StereoRenderWhileTheViewportDrawsTheStereoGuides)
   // The viewport: an editor view of its own, drawn by the host's object pass, in which the tag draws its
   // preview and guides.
   std::atomic<bool> rendering{true};
-  std::atomic<int> eyesDrawn{0};
+  std::atomic<int> draws{0}, eyesDrawn{0};
   std::thread viewport([&] {
     BaseDraw view;
     while (rendering.load())
@@ -63,8 +63,13 @@ TEST(RenderThreads, StereoRenderWhileTheViewportDrawsTheStereoGuides)
         markers += r.call == hostrt::DrawCall::Sphere;
       if (markers == 3)
         eyesDrawn.fetch_add(1);
+      draws.fetch_add(1);
     }
   });
+  // The render takes a few milliseconds: it starts once the view has drawn, so that the drawing goes on
+  // beside it however the threads are scheduled.
+  while (draws.load() == 0)
+    std::this_thread::yield();
 
   hostrt::RenderJob job;
   job.doc = doc;

@@ -13,6 +13,7 @@
 #include "host_attribute_view.h"
 #include "host_documents.h"
 #include "node_access.h"
+#include "whole_number_key.h"
 
 using json = nlohmann::ordered_json;
 
@@ -176,17 +177,8 @@ bool ParseDescription(const std::filesystem::path& file, std::vector<Description
       const json& choices = e["cycle"].is_object() ? e["cycle"] : kNoChoices;
       for (const auto& [value, label] : choices.items())
       {
-        size_t used = 0;
-        int choice = 0;
-        try
-        {
-          choice = std::stoi(value, &used);
-        }
-        catch (const std::exception&)
-        {
-          used = 0;
-        }
-        if (used == 0 || used != value.size() || !label.is_string())
+        Int32 choice = 0;
+        if (!hostrt::ParseWholeNumberKey(value, &choice) || !label.is_string())
         {
           *error = file.string() + ": the choice \"" + value + "\" of element " + std::to_string(e["id"].get<Int32>()) +
                    " needs a whole-number key and a text";

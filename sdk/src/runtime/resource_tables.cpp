@@ -11,6 +11,7 @@
 
 #include "../module/module_bridge.h"
 #include "runtime_state.h"
+#include "whole_number_key.h"
 
 namespace
 {
@@ -58,17 +59,8 @@ StringTable* ReadStringTable(const std::filesystem::path& file, std::string* why
     for (const auto& [key, value] : doc["strings"].items())
     {
       // Keys are whole numbers in Int32's range, values texts.
-      size_t used = 0;
-      long id = 0;
-      try
-      {
-        id = std::stol(key, &used);
-      }
-      catch (const std::exception&)
-      {
-        used = 0;
-      }
-      if (key.empty() || used != key.size() || id < INT32_MIN || id > INT32_MAX)
+      Int32 id = 0;
+      if (!hostrt::ParseWholeNumberKey(key, &id))
       {
         *why = "strings." + key + ": expected a whole number as the key";
         return nullptr;

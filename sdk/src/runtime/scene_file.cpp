@@ -20,6 +20,7 @@
 #include "runtime_state.h"
 #include "host_draw.h"
 #include "node_access.h"
+#include "whole_number_key.h"
 
 using json = nlohmann::ordered_json;
 
@@ -332,17 +333,8 @@ private:
 
   static Int32 ParseId(const std::string& key, const std::string& where)
   {
-    size_t used = 0;
     Int32 id = 0;
-    try
-    {
-      id = std::stoi(key, &used);
-    }
-    catch (const std::exception&)
-    {
-      used = 0;
-    }
-    if (used == 0 || used != key.size())
+    if (!hostrt::ParseWholeNumberKey(key, &id))
       Fail(where, "a container key must be a whole number");
     return id;
   }
