@@ -103,14 +103,19 @@ inline Vector CubeFaceVector(Int32 face, Float u, Float v)
 }
 }  // namespace lens_detail
 
+// Whether (u, v) lies further than the edge margin outside the area: such samples get no ray.
+inline Bool IsBeyondEdgeMargin(const LensState& lens, const Vector& uvw)
+{
+  const Float mu = lens.edgeMargin * lens.pixelSize.x;
+  const Float mv = lens.edgeMargin * lens.pixelSize.y;
+  return uvw.x < -mu || uvw.x > 1.0 + mu || uvw.y < -mv || uvw.y > 1.0 + mv;
+}
+
 // The camera-space unit direction for (u, v, w), or (0, 0, 0) when the sample gets no ray.
 // uvw comes back remapped (stereo shift, the areas' turns and flips, range mappings).
 inline Vector ComputeRayDirection(const LensState& lens, Vector& uvw)
 {
-  // Samples further than the edge margin outside the area get no ray.
-  const Float mu = lens.edgeMargin * lens.pixelSize.x;
-  const Float mv = lens.edgeMargin * lens.pixelSize.y;
-  if (uvw.x < -mu || uvw.x > 1.0 + mu || uvw.y < -mv || uvw.y > 1.0 + mv)
+  if (IsBeyondEdgeMargin(lens, uvw))
     return Vector();
 
   // Horizontal parallax shift of stereo panoramas, half to each side, wrapping across the seam.
@@ -171,10 +176,21 @@ inline Bool ComputeLensRay(const LensState& lens, Float x, Float y, LensRay& ray
   if (!lens.active)
     return false;
 
-  // Pixel position -> (u, v) across the current area.
+  // Most pixels of a channel that renders one area of several lie outside it. Those a pixel or more
+  // beyond the edge margin are turned away in pixels, without the divisions; the pixel of slack keeps
+  // the rounding of either test from mattering, so the test in (u, v) decides every pixel nearer.
   const ImageRect& a = lens.area;
-  Vector uvw((x - a.start.x) / Float(std::max(a.width - 1, 1)), (y - a.start.y) / Float(std::max(a.height - 1, 1)), 0.0);
-  const Vector d = ComputeRayDirection(lens, uvw);
+  const Float spanX = Float(std::max(a.width - 1, 1)), spanY = Float(std::max(a.height - 1, 1));
+  const Float px = x - a.start.x, py = y - a.start.y;
+  const Float slackX = lens.edgeMargin * lens.pixelSize.x * spanX + 1.0;
+  const Float slackY = lens.edgeMargin * lens.pixelSize.y * spanY + 1.0;
+  const Bool farOutside = px < -slackX || px > spanX + slackX || py < -slackY || py > spanY + slackY;
+
+  // Pixel position -> (u, v) across the current area.
+  Vector uvw;
+  if (!farOutside)
+    uvw = Vector(px / spanX, py / spanY, 0.0);
+  const Vector d = farOutside || IsBeyondEdgeMargin(lens, uvw) ? Vector() : ComputeRayDirection(lens, uvw);
   if (d.IsZero())
   {
     ray.origin = Vector();
@@ -213,12 +229,15 @@ inline Bool ComputeLensRay(const LensState& lens, Float x, Float y, LensRay& ray
 // outside the fisheye image circle with the circle mask.
 inline Bool IsMaskedPixel(const LensState& lens, Int32 x, Int32 y)
 {
-  if (!lens.active)
+  // Only an editor preview and the fisheye circle mask paint pixels: every other pixel is left alone
+  // without working out where it lies.
+  const Bool circleMask = lens.projection == LensProjection::Fisheye && lens.maskMode == 0;
+  if (!lens.active || !(lens.editorPreview || circleMask))
     return false;
   const ImageRect& a = lens.eye.rect;
   const Float u = (x - a.start.x) / Float(std::max(a.width - 1, 1));
   const Float v = (y - a.start.y) / Float(std::max(a.height - 1, 1));
   if (lens.editorPreview && (u < 0.0 || u > 1.0 || v < 0.0 || v > 1.0))
     return true;
-  return lens.projection == LensProjection::Fisheye && lens.maskMode == 0 && IsOutsideCircle(Vector(u, v, 0.0));
+  return circleMask && IsOutsideCircle(Vector(u, v, 0.0));
 }

@@ -160,4 +160,59 @@ TEST(RenderSamples, ChannelPicturesFollowTheirPixelsFromFrameToFrame)
       }
     }
 }
+// A line hook that stamps one pixel of the first row, a column further right each frame, on a picture
+// without rays: each frame's picture holds its own stamp only, the last frame's gone.
+class LineStamp : public VideoPostData
+{
+public:
+  VIDEOPOSTINFO GetRenderInfo(BaseVideoPost*) override
+  {
+    return VIDEOPOSTINFO::CUSTOMLENS | VIDEOPOSTINFO::EXECUTELINE;
+  }
+  RENDERRESULT Execute(BaseVideoPost*, VideoPostStruct* vps) override
+  {
+    if (vps->vp == VIDEOPOSTCALL::FRAME && vps->open)
+      frame = Int32(vps->time.GetFrame(30.0));
+    return RENDERRESULT::OK;
+  }
+  void CreateRay(Ray* dst, Float, Float) override
+  {
+    dst->p = Vector();
+    dst->v = Vector();
+  }
+  void ExecuteLine(BaseVideoPost*, PixelPost* pp) override
+  {
+    if (pp->line == 0)
+      std::fill_n(pp->col + size_t(2 * frame) * 4, 4, 1.0f);
+  }
+
+  Int32 frame = 0;  // written before each frame's rows, read by the render threads
+};
+
+TEST(RenderSamples, WhatALineHookWroteIsGoneInTheNextFrame)
+{
+  hostrt::RenderScene scene;
+  scene.sky.present = true;
+  LineStamp lens;
+  BaseContainer settings;
+  settings.SetFloat(RDATA_FRAMERATE, 30.0);
+  hostrt::RenderJob job;
+  job.settings = &settings;
+  job.scene = &scene;
+  job.effects = {{nullptr, &lens}};
+  job.useEffectOverride = true;
+  job.width = 7;
+  job.height = 2;
+  job.firstFrame = 0;
+  job.lastFrame = 3;
+  job.keepFrames = true;
+  const hostrt::RenderResult r = hostrt::RenderDocument(job);
+  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_EQ(r.frames.size(), 4u);
+  for (Int32 f = 0; f < 4; ++f)
+    for (Int32 y = 0; y < 2; ++y)
+      for (Int32 x = 0; x < 7; ++x)
+        EXPECT_EQ(r.frames[size_t(f)].At(x, y)[3], y == 0 && x == 2 * f ? 1.0f : 0.0f)
+          << "frame " << f << " x " << x << " y " << y;
+}
 }  // namespace

@@ -1,6 +1,7 @@
 // The custom lens: rays of every projection, edge margin, stereo shift and the pixel mask.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "full_frame_lens.h"
@@ -190,5 +191,27 @@ TEST(Lens, EditorPreviewMasksTheLetterbox)
   EXPECT_TRUE(IsMaskedPixel(lens, 100, 500));
   EXPECT_FALSE(IsMaskedPixel(lens, 420, 500));
   EXPECT_TRUE(IsMaskedPixel(lens, 1500, 500));
+}
+// A channel's area inside a larger frame: a sample position gets a ray exactly when its (u, v) across the
+// area lies within the edge margin, on either side of each edge and for areas one pixel across.
+TEST(Lens, RaysEndWhereTheEdgeMarginEndsAroundAnArea)
+{
+  for (const ImageRect& area : {Rect(37, 11, 60, 40), Rect(500, 300, 500, 300), Rect(0, 0, 4095, 1535)})
+  {
+    LensState lens = FullFrameLens(LensProjection::Cubemap, 4096, 3072);
+    lens.area = area;
+    lens.pixelSize = Vector(double(1.0f / float(area.width)), double(1.0f / float(area.height)), 0.0);
+    const Float spanX = Float(std::max(area.width - 1, 1)), spanY = Float(std::max(area.height - 1, 1));
+    const Float mu = lens.edgeMargin * lens.pixelSize.x, mv = lens.edgeMargin * lens.pixelSize.y;
+    // Positions in quarter pixels over the margin and a few pixels beyond it, around every edge.
+    for (Float x = area.start.x - 14.0; x <= area.end.x + 14.0; x += 0.25)
+      for (Float y : {area.start.y - 12.0, area.start.y - 10.0, area.start.y, area.end.y, area.end.y + 10.0,
+                      area.end.y + 10.25})
+      {
+        const Float u = (x - area.start.x) / spanX, v = (y - area.start.y) / spanY;
+        const bool inside = u >= -mu && u <= 1.0 + mu && v >= -mv && v <= 1.0 + mv;
+        EXPECT_EQ(!Ray(lens, x, y).direction.IsZero(), inside) << "area " << area.width << " x " << x << " y " << y;
+      }
+  }
 }
 }  // namespace

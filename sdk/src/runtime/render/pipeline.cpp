@@ -217,10 +217,13 @@ private:
   std::vector<std::unique_ptr<VPBuffer>> _buffers;
   // Per channel and row, the columns [first, last] that may hold a pixel other than zero (first > last:
   // none). A pixel outside them that comes out zero again is not stored: the picture holds it already.
+  // After a line hook the row may hold something anywhere: it is read when the row is rendered again,
+  // which a render of one frame never does.
   struct Span
   {
     Int32 first = 1;
     Int32 last = 0;
+    bool unread = false;  // a line hook had the row since the span was set
   };
   std::vector<std::vector<Span>> _written;
   std::vector<BitmapPtr> _sourceViews;
@@ -367,6 +370,7 @@ void RenderRun::ShadePixel(Int32 x, Int32 y, Float32* px) const
 {
   const RowsContext& ctx = _rows;
   Float sum[4] = {0.0, 0.0, 0.0, 0.0};
+  bool shaded = false;
   const Int32 side = _samples.side;
   for (Int32 sy = 0; sy < side; ++sy)
     for (Int32 sx = 0; sx < side; ++sx)
@@ -386,7 +390,14 @@ void RenderRun::ShadePixel(Int32 x, Int32 y, Float32* px) const
       sum[1] += s.color.y;
       sum[2] += s.color.z;
       sum[3] += s.alpha;
+      shaded = true;
     }
+  // A pixel no sample reached, as most of a channel that renders one area of several, is zero as it is.
+  if (!shaded)
+  {
+    std::fill_n(px, 4, 0.0f);
+    return;
+  }
   for (int c = 0; c < 4; ++c)
     px[c] = Float32(sum[c] * _samples.weight);
 }
@@ -404,7 +415,7 @@ void RenderRun::RenderRows(Int32 begin, Int32 end)
     // The picture is reused from frame to frame: a pixel is stored when it is not zero, or where the
     // last frame may have left something else.
     Span& row = ctx.written[y];
-    if (ctx.rescan)
+    if (ctx.rescan || row.unread)
       WidenToLine(y, row);
     const Span before = row;
     row = Span{};
@@ -441,8 +452,7 @@ void RenderRun::RenderRows(Int32 begin, Int32 end)
       pp.xmax = w - 1;
       e->effect.data->ExecuteLine(e->effect.node, &pp);
     }
-    if (!ctx.lineHooks.empty())
-      WidenToLine(y, row);
+    row.unread = !ctx.lineHooks.empty();
     if (_job.progress)
     {
       std::lock_guard<std::mutex> lock(_progressMutex);
