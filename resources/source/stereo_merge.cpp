@@ -324,32 +324,64 @@ inline Float MixComponent(const Float A[3], const Float B[3])
   return sum;
 }
 
-// Pixels [0, n) of a window: a holds A and receives the pair's colour, b holds B. The pair is a template
-// argument so that its weights are constants of the loop.
+// Where output component k of a pair comes from when its row of the matrices is a single term of weight 1:
+// 0 to 2 that component of A, 3 to 5 of B; -1 for a sum. The sum would give that component back unchanged.
+template <const MatrixPair& P, int k>
+constexpr int PassedComponent()
+{
+  int found = -1, terms = 0;
+  for (int j = 0; j < 3; ++j)
+  {
+    terms += (P.a[k][j] != 0.0) + (P.b[k][j] != 0.0);
+    if (P.a[k][j] == 1.0)
+      found = j;
+    if (P.b[k][j] == 1.0)
+      found = 3 + j;
+  }
+  return terms == 1 ? found : -1;
+}
+
+// Output component k of one pixel whose window place out holds B and receives the colour; B is its colour
+// read before any component is written.
+template <const MatrixPair& P, int k>
+inline void MixInto(Float32* out, const Float32* a, const Float A[3], const Float B[3])
+{
+  constexpr int passed = PassedComponent<P, k>();
+  if constexpr (passed == 3 + k)
+    return;  // B's own component, already in place
+  else if constexpr (passed >= 0 && passed < 3)
+    out[k] = a[passed];
+  else
+    out[k] = Float32(MixComponent<P, k>(A, B));
+}
+
+// Pixels [0, n) of a window: out holds B and receives the pair's colour, a holds A. The pair is a template
+// argument so that its weights are constants of the loop: components a pair takes unchanged from B cost
+// nothing, those from A a copy, and only the others are summed.
 template <const MatrixPair& P, bool Gamma>
-void MixPixels(Float32* a, const Float32* b, Int n, Float exponent)
+void MixPixels(Float32* out, const Float32* a, Int n, Float exponent)
 {
   for (Int i = 0; i < n; ++i)
   {
-    Float32* out = a + i * 3;
-    const Float32* in = b + i * 3;
-    const Float A[3] = {out[0], out[1], out[2]};
-    const Float B[3] = {in[0], in[1], in[2]};
-    Float red = MixComponent<P, 0>(A, B);
+    Float32* o = out + i * 3;
+    const Float32* in = a + i * 3;
+    const Float A[3] = {in[0], in[1], in[2]};
+    const Float B[3] = {o[0], o[1], o[2]};
     if constexpr (Gamma)
-      red = std::pow(red, exponent);
-    out[0] = Float32(red);
-    out[1] = Float32(MixComponent<P, 1>(A, B));
-    out[2] = Float32(MixComponent<P, 2>(A, B));
+      o[0] = Float32(std::pow(MixComponent<P, 0>(A, B), exponent));
+    else
+      MixInto<P, 0>(o, in, A, B);
+    MixInto<P, 1>(o, in, A, B);
+    MixInto<P, 2>(o, in, A, B);
   }
 }
 
-using MixFunction = void (*)(Float32* a, const Float32* b, Int n, Float exponent);
+using MixFunction = void (*)(Float32* out, const Float32* a, Int n, Float exponent);
 
 // Black for a method that makes no pair.
-void MixBlack(Float32* a, const Float32*, Int n, Float)
+void MixBlack(Float32* out, const Float32*, Int n, Float)
 {
-  std::fill(a, a + n * 3, 0.0f);
+  std::fill(out, out + n * 3, 0.0f);
 }
 
 // The mix of a method and scheme, with the gamma rule of the optimised pair.
@@ -371,14 +403,18 @@ MixFunction SelectMix(const MergeSettings& s)
   return &MixPixels<kTrueAnaglyph, false>;
 }
 
-// Columns [x0, x0 + n) of the anaglyph row whose columns inside are mixed (the rest stays A): a holds A and
-// receives the output, b holds B.
-void AnaglyphWindow(MixFunction mix, Float exponent, const PixelRange& inside, Int32 x0, Int32 n, Float32* a,
-                    const Float32* b)
+// Columns [x0, x0 + n) of the anaglyph row: out holds B and receives the output, a holds A. The columns
+// inside are mixed, the others take A.
+void AnaglyphWindow(MixFunction mix, Float exponent, const PixelRange& inside, Int32 x0, Int32 n, Float32* out,
+                    const Float32* a)
 {
-  const Int32 begin = std::max(inside.first, x0), end = std::min(inside.last + 1, x0 + n);
+  const Int32 begin = std::clamp(inside.first - x0, 0, n), end = std::clamp(inside.last + 1 - x0, begin, n);
+  if (begin > 0)
+    std::copy_n(a, Int(begin) * 3, out);
   if (begin < end)
-    mix(a + Int(begin - x0) * 3, b + Int(begin - x0) * 3, end - begin, exponent);
+    mix(out + Int(begin) * 3, a + Int(begin) * 3, end - begin, exponent);
+  if (end < n)
+    std::copy_n(a + Int(end) * 3, Int(n - end) * 3, out + Int(end) * 3);
 }
 
 // Everything one band of rows reads, shared by all bands.
@@ -394,7 +430,7 @@ struct MergeJob
   Float exponent = 0.0;
   Int32 window = 0;        // pixels of a band's working window
   Int32 bandRows = 0;      // rows of a band; the last may have fewer
-  Float32* buffers = nullptr;  // per band: the output window, then B's window for the modes that mix
+  Float32* buffers = nullptr;  // per band: the output window, then the other eye's for the modes that mix
   Int bandFloats = 0;
 };
 
@@ -402,7 +438,7 @@ struct MergeJob
 void MergeRows(const MergeJob& job, Int32 y0, Int32 y1, Float32* out)
 {
   const MergeSettings& s = *job.settings;
-  Float32* eyeB = out + Int(job.window) * 3;
+  Float32* other = out + Int(job.window) * 3;  // B's window when interlacing, A's for the anaglyph
   CopyPlan plan = *job.plan;
   for (Int32 y = y0; y < y1; ++y)
   {
@@ -428,24 +464,27 @@ void MergeRows(const MergeJob& job, Int32 y0, Int32 y1, Float32* out)
         {
           // B where x % 2 is the parity: odd columns, or odd x + y for the checkerboard
           FillWindow(plan.EyeRuns(0), job.source, y, x0, n, out);
-          FillWindow(plan.EyeRuns(1), job.source, y, x0, n, eyeB);
+          FillWindow(plan.EyeRuns(1), job.source, y, x0, n, other);
           const Int32 parity = s.interlacePattern == 2 ? 1 - y % 2 : 1;
           for (Int i = (parity + x0) % 2; i < n; i += 2)
-            std::copy_n(eyeB + i * 3, 3, out + i * 3);
+            std::copy_n(other + i * 3, 3, out + i * 3);
           break;
         }
         case RowMode::Anaglyph:
-          FillWindow(plan.EyeRuns(0), job.source, y, x0, n, out);
-          FillWindow(plan.EyeRuns(1), job.source, y, x0, n, eyeB);
+          // B straight into the output window, where the pairs keep most of it, and A beside it
+          FillWindow(plan.EyeRuns(1), job.source, y, x0, n, out);
+          FillWindow(plan.EyeRuns(0), job.source, y, x0, n, other);
           if (perPixel)
           {
             const Float v = (Float(y) - area.start.y) / (area.height - 1);
             for (Int32 i = 0; i < n; ++i)
-              if (!IsOutsideCircle(Vector((Float(x0 + i) - area.start.x) / (area.width - 1), v, 0.0)))
-                job.mix(out + Int(i) * 3, eyeB + Int(i) * 3, 1, job.exponent);
+              if (IsOutsideCircle(Vector((Float(x0 + i) - area.start.x) / (area.width - 1), v, 0.0)))
+                std::copy_n(other + Int(i) * 3, 3, out + Int(i) * 3);
+              else
+                job.mix(out + Int(i) * 3, other + Int(i) * 3, 1, job.exponent);
           }
           else
-            AnaglyphWindow(job.mix, job.exponent, inside, x0, n, out, eyeB);
+            AnaglyphWindow(job.mix, job.exponent, inside, x0, n, out, other);
           break;
       }
       job.dest->SetPixelCnt(x0, y, n, reinterpret_cast<const UChar*>(out), 3 * sizeof(Float32), COLORMODE::RGBf,
@@ -486,7 +525,7 @@ Bool MergeChannels(const MergeSettings& s, BaseBitmap* dest, const BaseBitmap* c
   const Bool mixesEyes = mode == RowMode::InterlacePixels || mode == RowMode::Anaglyph;
 
   // Bands of rows for the host's threads, a few per thread so that a slow thread holds up little. Each band
-  // has its working window of the output, and of B for the modes that mix A and B in one row; all are
+  // has its working window of the output, and of the other eye for the modes that mix A and B in one row; all are
   // allocated here, before any row is written.
   const Int32 threads = std::max(GeGetCurrentThreadCount(), 1);
   const Int32 bands = std::min(height, threads == 1 ? 1 : threads * 4);

@@ -1,6 +1,7 @@
 // Host-side view of bitmaps.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "c4d_basictypes.h"
@@ -9,6 +10,12 @@ class BaseBitmap;
 
 namespace hostrt
 {
+// Images of at least this many bytes of pixels are written past the caches (BaseBitmap::SetPixelCnt of float
+// rows): a picture of this size is written once, as a render's output or a merge, and would only push
+// everything else out of them, so its rows go straight to memory without the cache first reading the lines
+// they overwrite.
+constexpr size_t kStreamedImageBytes = size_t(64) << 20;
+
 // The file a bitmap's picture was read from (BaseBitmap::Init with a file name, kept by its copies), or
 // empty for a picture that was drawn or made empty.
 std::string BitmapFileName(const BaseBitmap* bmp);

@@ -11,6 +11,7 @@
 #include "c4d_bitmap.h"
 #include "c4d_clipmap.h"
 #include "c4d_render.h"
+#include "host_bitmaps.h"
 
 namespace
 {
@@ -159,6 +160,36 @@ TEST(HostBitmap, PixelFormatsCarryTheInternalAlpha)
   // Spans that leave the image
   EXPECT_FALSE(bmp->GetPixelCnt(1, 0, 2, bytes, 4, COLORMODE::ARGB, PIXELCNT::NONE));
   EXPECT_FALSE(bmp->SetPixelCnt(0, 1, 1, in, 4, COLORMODE::ARGB, PIXELCNT::NONE));
+}
+
+// Float rows of an image large enough to be written past the caches land whole and alone: every start
+// column against the 16-byte boundaries, rows shorter than one boundary step and longer ones with tails.
+TEST(HostBitmap, StreamedRowsLandWholeAndAlone)
+{
+  const Int32 w = 2048;
+  const Int32 h = Int32(hostrt::kStreamedImageBytes / (size_t(w) * 3 * sizeof(Float32))) + 1;
+  Bitmap bmp = MakeBitmap(w, h);
+  std::vector<Float32> in(size_t(w) * 3), out(size_t(w) * 3 + 6);
+  for (size_t i = 0; i < in.size(); ++i)
+    in[i] = Float32(i) + 0.5f;
+  Int32 y = 0;
+  for (const Int32 x : {0, 1, 2, 3, 5})
+    for (const Int32 cnt : {1, 2, 5, 343, w - x})
+    {
+      SCOPED_TRACE(testing::Message() << "columns " << x << " + " << cnt);
+      ASSERT_TRUE(bmp->SetPixelCnt(x, y, cnt, reinterpret_cast<const UChar*>(in.data()), 12, COLORMODE::RGBf,
+                                   PIXELCNT::NONE));
+      // The row from column 0: black, the written pixels, black
+      ASSERT_TRUE(bmp->GetPixelCnt(0, y, w, reinterpret_cast<UChar*>(out.data()), 12, COLORMODE::RGBf,
+                                   PIXELCNT::NONE));
+      for (Int32 c = 0; c < w * 3; ++c)
+      {
+        const Int32 p = c / 3;
+        const Float32 expected = p >= x && p < x + cnt ? in[size_t(c - x * 3)] : 0.0f;
+        ASSERT_EQ(out[size_t(c)], expected) << "float " << c;
+      }
+      ++y;
+    }
 }
 
 TEST(HostBitmap, FileAlphaComesBackStraight)

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -344,6 +346,66 @@ TEST(StereoMerge, AnaglyphPairsFollowTheirFormulas)
         EXPECT_FLOAT_EQ(got.g, Float32(e.g));
         EXPECT_FLOAT_EQ(got.b, Float32(e.b));
       }
+  }
+}
+
+// Every pair's colours are its sums in double precision rounded once to float, bit for bit, for every pixel of
+// a row whatever its place in the working window: random colours (signs, zeros and wide exponents), rows of
+// widths that leave pixels over at the window's end and the row's end.
+TEST(StereoMerge, AnaglyphColoursAreTheDoubleSumsBitForBit)
+{
+  std::mt19937 random(14);
+  std::uniform_real_distribution<float> mantissa(-2.0f, 2.0f);
+  std::uniform_int_distribution<int> exponent(-30, 30);
+  auto value = [&] { return std::ldexp(mantissa(random), exponent(random)) * float(random() % 8 != 0); };
+  auto lum = [](double r, double g, double b) { return 0.299 * r + 0.587 * g + 0.114 * b; };
+  using Formula = std::function<Expected(const Rgb&, const Rgb&)>;
+  const struct
+  {
+    Int32 method, scheme;
+    Float gamma;
+    Formula formula;
+  } rows[] = {
+    {0, 0, 1.0, [&](const Rgb& a, const Rgb& b) { return Expected{lum(a.r, a.g, a.b), 0, lum(b.r, b.g, b.b)}; }},
+    {0, 4, 1.0,
+     [&](const Rgb& a, const Rgb& b) {
+       return Expected{lum(a.r, a.g, a.b), lum(b.r, b.g, b.b), lum(b.r, b.g, b.b)};
+     }},
+    {0, 1, 1.0, [](const Rgb& a, const Rgb& b) { return Expected{a.r, b.g, b.b}; }},
+    {0, 2, 1.0, [&](const Rgb& a, const Rgb& b) { return Expected{lum(a.r, a.g, a.b), b.g, b.b}; }},
+    {0, 3, 1.0, [](const Rgb& a, const Rgb& b) { return Expected{0.7 * a.g + 0.3 * a.b, b.g, b.b}; }},
+    {0, 3, 2.2,
+     [](const Rgb& a, const Rgb& b) { return Expected{std::pow(0.7 * a.g + 0.3 * a.b, 1.0 / 2.2), b.g, b.b}; }},
+    {1, 0, 1.0, [](const Rgb& a, const Rgb& b) { return Expected{a.r, b.g, 0}; }},
+  };
+  auto bits = [](Float32 f) {
+    UInt32 u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+  };
+  for (const Int32 w : {1, 7, 1030, 2051})
+  {
+    std::vector<Rgb> colours(size_t(2 * w));
+    for (Rgb& c : colours)
+      c = {value(), value(), value()};
+    Frame frame(w, 1, 2, [&](Int32 c, Int32 x, Int32) { return colours[size_t(c * w + x)]; });
+    for (const auto& r : rows)
+    {
+      SCOPED_TRACE(testing::Message() << "width " << w << ", method " << r.method << ", scheme " << r.scheme);
+      ASSERT_TRUE(frame.Merge(AnaglyphSettings(w, 1, r.method, r.scheme, r.gamma)));
+      Int32 wrong = 0;
+      for (Int32 x = 0; x < w; ++x)
+      {
+        const Expected e = r.formula(colours[size_t(x)], colours[size_t(w + x)]);
+        const Rgb got = PixelAt(*frame.dest, x, 0);
+        const bool same = bits(got.r) == bits(Float32(e.r)) && bits(got.g) == bits(Float32(e.g)) &&
+                          bits(got.b) == bits(Float32(e.b));
+        if (!same && wrong++ < 3)
+          ADD_FAILURE() << "pixel " << x << ": " << got << " != (" << Float32(e.r) << ", " << Float32(e.g) << ", "
+                        << Float32(e.b) << ")";
+      }
+      EXPECT_EQ(wrong, 0);
+    }
   }
 }
 

@@ -6,8 +6,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "c4d_bitmap.h"
 #include "c4d_memory.h"
@@ -29,6 +34,26 @@ UInt16 ToByte(float v)
 float FromByte(Int32 v)
 {
   return float(std::clamp(v, 0, 255)) / 255.0f;
+}
+
+// n bytes from src to dst with non-temporal stores where the processor has them, ordered before whatever this
+// thread stores next, so that a thread that later sees that store also sees these bytes.
+void StreamBytes(void* dst, const void* src, size_t n)
+{
+#if defined(__SSE2__)
+  auto* to = static_cast<char*>(dst);
+  const auto* from = static_cast<const char*>(src);
+  // Up to the first 16-byte boundary of dst, 16 bytes at a time, then the rest
+  const size_t head = std::min(n, (16 - (reinterpret_cast<uintptr_t>(to) & 15)) & 15);
+  std::memcpy(to, from, head);
+  size_t i = head;
+  for (; i + 16 <= n; i += 16)
+    _mm_stream_si128(reinterpret_cast<__m128i*>(to + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+  std::memcpy(to + i, from + i, n - i);
+  _mm_sfence();
+#else
+  std::memcpy(dst, src, n);
+#endif
 }
 
 // Bytes of one pixel in a colour mode; 0 for an unknown mode.
@@ -314,7 +339,11 @@ Bool BaseBitmap::SetPixelCnt(Int32 x, Int32 y, Int32 cnt, const UChar* buffer, I
 
   if (srcmode == COLORMODE::RGBf && stride == 3 && inc == ModeSize(srcmode))
   {
-    std::memcpy(dst, buffer, size_t(cnt) * 3 * sizeof(Float32));
+    const size_t bytes = size_t(cnt) * 3 * sizeof(Float32);
+    if (size_t(_w) * size_t(_h) * stride * sizeof(Float32) >= hostrt::kStreamedImageBytes)
+      StreamBytes(dst, buffer, bytes);
+    else
+      std::memcpy(dst, buffer, bytes);
     return true;
   }
   if (srcmode == COLORMODE::RGBf && _components == 3 && inc == ModeSize(srcmode))
