@@ -30,6 +30,8 @@ struct LensState
   ImageRect area;           // pixels of the current channel
   Vector pixelSize;         // (1/width, 1/height, 0) of the area
   Int32 edgeMargin = 0;     // pixels beyond the area that still get rays
+  // Pixel positions beyond which no sample gets a ray (ReachOf the three above); nothing is reached until set.
+  Float reachLeft = 0.0, reachTop = 0.0, reachRight = -1.0, reachBottom = -1.0;
   ImageArea face;           // current face area: its CubeFace, turn and flips
   ImageArea eye;            // current eye area: eye index, eye camera, flips
 
@@ -56,6 +58,22 @@ struct LensState
   Float (*stereoFactor)(const void* context, const Vector& d) = nullptr;
   const void* stereoContext = nullptr;
 };
+
+// Sets the lens's reach from its area, pixel size and edge margin: the area grown by the edge margin and one
+// pixel of slack, so that rounding never turns away a sample the exact test in (u, v) would keep. Most
+// pixels of a channel that renders one area of several lie outside it; those beyond the reach are turned
+// away with four comparisons, before any division.
+inline void SetLensReach(LensState& lens)
+{
+  const ImageRect& a = lens.area;
+  const Float spanX = Float(std::max(a.width - 1, 1)), spanY = Float(std::max(a.height - 1, 1));
+  const Float slackX = lens.edgeMargin * lens.pixelSize.x * spanX + 1.0;
+  const Float slackY = lens.edgeMargin * lens.pixelSize.y * spanY + 1.0;
+  lens.reachLeft = a.start.x - slackX;
+  lens.reachRight = a.start.x + spanX + slackX;
+  lens.reachTop = a.start.y - slackY;
+  lens.reachBottom = a.start.y + spanY + slackY;
+}
 
 struct LensRay
 {
@@ -179,18 +197,14 @@ inline Bool ComputeLensRay(const LensState& lens, Float x, Float y, LensRay& ray
   // Most pixels of a channel that renders one area of several lie outside it. Those a pixel or more
   // beyond the edge margin are turned away in pixels, without the divisions; the pixel of slack keeps
   // the rounding of either test from mattering, so the test in (u, v) decides every pixel nearer.
-  const ImageRect& a = lens.area;
-  const Float spanX = Float(std::max(a.width - 1, 1)), spanY = Float(std::max(a.height - 1, 1));
-  const Float px = x - a.start.x, py = y - a.start.y;
-  const Float slackX = lens.edgeMargin * lens.pixelSize.x * spanX + 1.0;
-  const Float slackY = lens.edgeMargin * lens.pixelSize.y * spanY + 1.0;
-  const Bool farOutside = px < -slackX || px > spanX + slackX || py < -slackY || py > spanY + slackY;
+  const Bool farOutside = x < lens.reachLeft || x > lens.reachRight || y < lens.reachTop || y > lens.reachBottom;
 
   // Pixel position -> (u, v) across the current area.
+  const ImageRect& a = lens.area;
   Vector uvw;
   if (!farOutside)
-    uvw = Vector(px / spanX, py / spanY, 0.0);
-  const Vector d = farOutside || IsBeyondEdgeMargin(lens, uvw) ? Vector() : ComputeRayDirection(lens, uvw);
+    uvw = Vector((x - a.start.x) / Float(std::max(a.width - 1, 1)), (y - a.start.y) / Float(std::max(a.height - 1, 1)), 0.0);
+  const Vector d = farOutside ? Vector() : ComputeRayDirection(lens, uvw);
   if (d.IsZero())
   {
     ray.origin = Vector();

@@ -282,6 +282,7 @@ void Pantor360CamVP::PrepareLens()
   lens.area = currentArea;
   lens.pixelSize = pixelSize;
   lens.edgeMargin = edgeMargin;
+  SetLensReach(lens);
   lens.face = currentFaceArea;
   lens.eye = currentEyeArea;
   lens.fov = fieldOfView;

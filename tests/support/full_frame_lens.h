@@ -18,6 +18,7 @@ inline LensState FullFrameLens(LensProjection projection, Int32 width, Int32 hei
   lens.face.face = PANTOR360CAM_FACE_LEFT;
   lens.pixelSize = Vector(double(1.0f / float(width)), double(1.0f / float(height)), 0.0);
   lens.edgeMargin = 10;
+  SetLensReach(lens);
   lens.fov = projection == LensProjection::Fisheye ? PI : PI2;
   lens.rangeStart = 0.0;
   lens.rangeEnd = 1.0;

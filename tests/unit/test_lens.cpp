@@ -201,6 +201,7 @@ TEST(Lens, RaysEndWhereTheEdgeMarginEndsAroundAnArea)
     LensState lens = FullFrameLens(LensProjection::Cubemap, 4096, 3072);
     lens.area = area;
     lens.pixelSize = Vector(double(1.0f / float(area.width)), double(1.0f / float(area.height)), 0.0);
+    SetLensReach(lens);
     const Float spanX = Float(std::max(area.width - 1, 1)), spanY = Float(std::max(area.height - 1, 1));
     const Float mu = lens.edgeMargin * lens.pixelSize.x, mv = lens.edgeMargin * lens.pixelSize.y;
     // Positions in quarter pixels over the margin and a few pixels beyond it, around every edge.
