@@ -11,6 +11,7 @@
 #include "full_frame_lens.h"
 #include "lens.h"
 #include "projection.h"
+#include "run_with_reporter.h"
 
 namespace
 {
@@ -136,11 +137,5 @@ private:
 
 int main(int argc, char** argv)
 {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv))
-    return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return RunWithReporter<RatioReporter>(argc, argv);
 }

@@ -21,6 +21,7 @@
 #include "render_areas.h"
 #include "stereo_merge.h"
 #include "vppantor360cam.h"
+#include "run_with_reporter.h"
 
 namespace
 {
@@ -214,11 +215,5 @@ int main(int argc, char** argv)
   for (benchmark::internal::Benchmark* b : benchmarks)
     b->Unit(benchmark::kMillisecond)->UseRealTime();
 
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv))
-    return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return RunWithReporter<RatioReporter>(argc, argv);
 }

@@ -121,26 +121,32 @@ public:
   Int32 columns = 0;  // written before each frame's channels, read by the render threads
 };
 
-TEST(RenderSamples, ChannelPicturesFollowTheirPixelsFromFrameToFrame)
+// Frames 0 to 3 of a 7 x 2 sky through the effect alone, mono or as a stereo pair, every frame kept.
+hostrt::RenderResult RenderFourFrames(VideoPostData* effect, bool stereo)
 {
   hostrt::RenderScene scene;
   scene.sky.present = true;
-  ShrinkingLens lens;
-  lens.width = 7;
   BaseContainer settings;
-  settings.SetBool(RDATA_STEREO, true);
+  settings.SetBool(RDATA_STEREO, stereo);
   settings.SetFloat(RDATA_FRAMERATE, 30.0);
   hostrt::RenderJob job;
   job.settings = &settings;
   job.scene = &scene;
-  job.effects = {{nullptr, &lens}};
+  job.effects = {{nullptr, effect}};
   job.useEffectOverride = true;
-  job.width = lens.width;
+  job.width = 7;
   job.height = 2;
   job.firstFrame = 0;
   job.lastFrame = 3;
   job.keepFrames = true;
-  const hostrt::RenderResult r = hostrt::RenderDocument(job);
+  return hostrt::RenderDocument(job);
+}
+
+TEST(RenderSamples, ChannelPicturesFollowTheirPixelsFromFrameToFrame)
+{
+  ShrinkingLens lens;
+  lens.width = 7;
+  const hostrt::RenderResult r = RenderFourFrames(&lens, true);
   ASSERT_TRUE(r.ok) << r.error;
   ASSERT_EQ(r.frames.size(), 4u);
   // The host's merge puts both channels side by side; frame f has sky in the first 7 - f columns of each,
@@ -191,22 +197,8 @@ public:
 
 TEST(RenderSamples, WhatALineHookWroteIsGoneInTheNextFrame)
 {
-  hostrt::RenderScene scene;
-  scene.sky.present = true;
   LineStamp lens;
-  BaseContainer settings;
-  settings.SetFloat(RDATA_FRAMERATE, 30.0);
-  hostrt::RenderJob job;
-  job.settings = &settings;
-  job.scene = &scene;
-  job.effects = {{nullptr, &lens}};
-  job.useEffectOverride = true;
-  job.width = 7;
-  job.height = 2;
-  job.firstFrame = 0;
-  job.lastFrame = 3;
-  job.keepFrames = true;
-  const hostrt::RenderResult r = hostrt::RenderDocument(job);
+  const hostrt::RenderResult r = RenderFourFrames(&lens, false);
   ASSERT_TRUE(r.ok) << r.error;
   ASSERT_EQ(r.frames.size(), 4u);
   for (Int32 f = 0; f < 4; ++f)
