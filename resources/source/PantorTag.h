@@ -30,7 +30,7 @@ public:
   Bool Draw(BaseTag* tag, BaseObject* op, BaseDraw* bd, BaseDrawHelp* bh) override;
 
   // Output aspect: the panorama's vertical field of view, the mono and stereo ratios and their texts
-  // (tag_aspect.cpp).
+  // (tag_ratio.cpp).
   void UpdateAspectInfo(GeListNode* node);
   // The resolution buttons (PANTORTAG_SET_RES_KEEP_WIDTH, PANTORTAG_SET_RES_KEEP_HEIGHT): sets the render
   // size to the last computed ratio after a question.

@@ -1,6 +1,6 @@
 // Camera tag: the output aspect of its projection and the render-resolution buttons.
 #include "PantorTag.h"
-#include "output_aspect.h"
+#include "output_ratio.h"
 #include "pantor_ids.h"
 #include "text_format.h"
 #include "tpantortag.h"

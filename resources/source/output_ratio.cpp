@@ -1,4 +1,4 @@
-#include "output_aspect.h"
+#include "output_ratio.h"
 
 #include <cmath>
 #include <limits>
