@@ -18,7 +18,6 @@
 #include "c4d_memory.h"
 #include "host_bitmaps.h"
 #include "host_console.h"
-#include "host_files.h"
 #include "image_reader.h"
 #include "runtime/checked_file.h"
 
@@ -203,38 +202,22 @@ IMAGERESULT BaseBitmap::Save(const Filename& name, Int32 format, SAVEBIT flags) 
     if (alphaChannel)
       pixels[i * 4 + 3] = alphaChannel->_pixels[i];
   }
-  // Written beside the target and renamed over it once complete, so a failed write keeps the old file;
-  // through a file of ours that sees every short write. The writer is made after it and closes first.
-  hostrt::FileReplacement file(name.GetStd());
-  if (!file.Ready(nullptr))
-    return IMAGERESULT::FILEERROR;
-  const std::unique_ptr<hostrt::CheckedFile> checked = hostrt::CheckedFile::Open(file.TempPath());
-  if (!checked->Opened())
-    return IMAGERESULT::FILEERROR;
-  auto out = ImageOutput::create(name.GetStd());
-  if (!out)
-  {
-    (void)OIIO::geterror();
-    return IMAGERESULT::WRONGTYPE;
-  }
   ImageSpec spec(_w, _h, nc, type);
   if (alphaChannel)
   {
     spec.alpha_channel = 3;
     spec.attribute("oiio:UnassociatedAlpha", 1);
   }
-  // A writer that cannot write through the file writes the temporary itself.
-  const bool proxied = out->supports("ioproxy") && out->set_ioproxy(checked.get());
-  if (!proxied && !checked->Finish())
-    return IMAGERESULT::FILEERROR;
-  if (!out->open(file.TempPath(), spec) || !out->write_image(TypeDesc::FLOAT, pixels.data()) || !out->close())
+  // Written beside the target and renamed over it once complete, so a failed write keeps the old file.
+  hostrt::ImageFileWriter file(name.GetStd());
+  if (!file.Open(spec, nullptr))
+    return file.Failure() == hostrt::ImageFileWriter::Failed::NoWriter ? IMAGERESULT::WRONGTYPE : IMAGERESULT::FILEERROR;
+  if (!file.Output().write_image(TypeDesc::FLOAT, pixels.data()))
   {
-    (void)out->geterror();
+    (void)file.WriteFailed(nullptr);  // takes the writer's reason, which the result cannot carry
     return IMAGERESULT::FILEERROR;
   }
-  if (proxied && !checked->Finish())
-    return IMAGERESULT::FILEERROR;
-  return file.Commit(nullptr) ? IMAGERESULT::OK : IMAGERESULT::FILEERROR;
+  return file.Finish(nullptr) ? IMAGERESULT::OK : IMAGERESULT::FILEERROR;
 }
 
 void BaseBitmap::GetPixel(Int32 x, Int32 y, UInt16* r, UInt16* g, UInt16* b) const

@@ -3,12 +3,15 @@
 #pragma once
 
 #include <OpenImageIO/filesystem.h>
+#include <OpenImageIO/imageio.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+
+#include "host_files.h"
 
 namespace hostrt
 {
@@ -64,5 +67,74 @@ private:
   }
   FILE* _stream;
   std::string _failure;
+};
+
+// An image file written whole or not at all: OpenImageIO's writer for the path's suffix, writing into a
+// FileReplacement's temporary through a CheckedFile (a writer that cannot write through it writes the
+// temporary itself). Finish closes the writer, checks every write and renames the file into place; a writer
+// given up before Finish leaves the target as it was.
+class ImageFileWriter
+{
+public:
+  enum class Failed
+  {
+    None,
+    NoWriter,  // no writer takes the path's suffix
+    File,      // the temporary could not be made, opened or written
+  };
+
+  explicit ImageFileWriter(const std::string& path) : _path(path), _file(path) {}
+
+  // Opens the writer on the temporary; false with a one-line reason and what failed.
+  bool Open(const OIIO::ImageSpec& spec, std::string* error)
+  {
+    if (!_file.Ready(error))
+      return Fail(Failed::File, nullptr, "");
+    _checked = CheckedFile::Open(_file.TempPath());
+    if (!_checked->Opened())
+      return Fail(Failed::File, error, _checked->Failure());
+    _out = OIIO::ImageOutput::create(_path);
+    if (!_out)
+      return Fail(Failed::NoWriter, error, OIIO::geterror());
+    _proxied = _out->supports("ioproxy") && _out->set_ioproxy(_checked.get());
+    if (!_proxied && !_checked->Finish())
+      return Fail(Failed::File, error, _checked->Failure());
+    if (!_out->open(_file.TempPath(), spec))
+      return Fail(Failed::File, error, _out->geterror());
+    return true;
+  }
+  OIIO::ImageOutput& Output() { return *_out; }
+  // The writer's own reason for a write that failed, as a one-line reason.
+  bool WriteFailed(std::string* error) { return Fail(Failed::File, error, _out->geterror()); }
+
+  // Closes the writer, checks every write and renames the file into place; false with a one-line reason.
+  bool Finish(std::string* error)
+  {
+    if (!_out->close())
+      return Fail(Failed::File, error, _out->geterror());
+    if (_proxied && !_checked->Finish())
+      return Fail(Failed::File, error, _checked->Failure());
+    if (!_file.Commit(error))
+      return Fail(Failed::File, nullptr, "");
+    return true;
+  }
+  Failed Failure() const { return _failed; }
+
+private:
+  bool Fail(Failed what, std::string* error, const std::string& why)
+  {
+    _failed = what;
+    if (error)
+      *error = "cannot write " + _path + ": " + why;
+    return false;
+  }
+
+  std::string _path;
+  FileReplacement _file;
+  // Declared after the file they write, so the writer closes first, then the stream, then the temporary goes.
+  std::unique_ptr<CheckedFile> _checked;
+  std::unique_ptr<OIIO::ImageOutput> _out;
+  bool _proxied = false;
+  Failed _failed = Failed::None;
 };
 }  // namespace hostrt

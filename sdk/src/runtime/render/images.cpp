@@ -5,7 +5,6 @@
 #include <memory>
 #include <vector>
 
-#include "host_files.h"
 #include "host_render.h"
 #include "runtime/image_reader.h"
 #include "runtime/checked_file.h"
@@ -51,29 +50,17 @@ bool WriteImagePixels(const Float32* pixels, Int32 stride, Int32 width, Int32 he
     return fail("unknown image format '" + suffix + "' of " + path + " (png or exr)");
 
   const int nc = alpha ? 4 : 3;
-  // Written beside the target and renamed over it once complete, so a failed or interrupted write keeps
-  // the old file.
-  FileReplacement file(path);
-  if (!file.Ready(error))
-    return false;
-  // The writer writes through a file of ours, which sees every short write. The writer is made after it
-  // and so goes first, closing before the file does.
-  const std::unique_ptr<CheckedFile> checked = CheckedFile::Open(file.TempPath());
-  if (!checked->Opened())
-    return fail("cannot write " + path + ": " + checked->Failure());
-  auto out = ImageOutput::create(path);
-  if (!out)
-  {
-    const std::string why = OIIO::geterror();
-    return fail("cannot write " + path + ": " + why);
-  }
-  // The render's own threads are busy enough; the file is written on the calling thread.
-  out->threads(1);
   ImageSpec spec(width, height, nc, type);
   if (alpha)
     spec.alpha_channel = 3;
-  if (!out->supports("ioproxy") || !out->set_ioproxy(checked.get()) || !out->open(file.TempPath(), spec))
-    return fail("cannot write " + path + ": " + out->geterror());
+  // Written beside the target and renamed over it once complete, so a failed or interrupted write keeps
+  // the old file.
+  ImageFileWriter file(path);
+  if (!file.Open(spec, error))
+    return false;
+  ImageOutput* out = &file.Output();
+  // The render's own threads are busy enough; the file is written on the calling thread.
+  out->threads(1);
   // Row by row straight from the picture (an alpha it holds skipped for RGB files): no copy of the image.
   // An alpha the picture does not hold is 1, through one row of RGBA.
   const stride_t pixelBytes = stride_t(stride) * stride_t(sizeof(Float32));
@@ -93,13 +80,9 @@ bool WriteImagePixels(const Float32* pixels, Int32 stride, Int32 width, Int32 he
       written = out->write_scanline(y, 0, TypeDesc::FLOAT, opaqueRow.data());
     }
     if (!written)
-      return fail("cannot write " + path + ": " + out->geterror());
+      return file.WriteFailed(error);
   }
-  if (!out->close())
-    return fail("cannot write " + path + ": " + out->geterror());
-  if (!checked->Finish())
-    return fail("cannot write " + path + ": " + checked->Failure());
-  return file.Commit(error);
+  return file.Finish(error);
 }
 
 bool ReadImage(const std::string& path, FloatImage& image, std::string* error)
