@@ -33,6 +33,12 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept
   return std::malloc(size ? size : 1);
 }
 
+// Every new above allocates with malloc, so free is the matching release; GCC cannot see that the operators
+// are replaced and warns about the pairing when it inlines them.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void operator delete(void* p) noexcept
 {
   std::free(p);
@@ -42,6 +48,9 @@ void operator delete(void* p, std::size_t) noexcept
 {
   std::free(p);
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 namespace
 {
