@@ -23,6 +23,8 @@ std::string BitmapFileName(const BaseBitmap* bmp);
 // Why the calling thread's last BaseBitmap::Init from a file failed, in one line with the image library's
 // own words ("cannot read image <path>: <reason>"); empty once a read succeeds.
 std::string LastImageReadError();
+// Why the calling thread's last BaseBitmap::Save failed, in one line ("cannot write <path>: <reason>").
+std::string LastImageWriteError();
 
 // The most memory one image file may take once read (its pixels as floats, with the bitmap made from them);
 // a larger picture is refused before anything is allocated. 0 stands for the machine's memory, the default.

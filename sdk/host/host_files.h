@@ -1,17 +1,27 @@
-// Host-side file writing: every output the host makes (render frames, bitmaps, scene files) replaces
-// the file at its path only once it is complete, so a failed, interrupted or concurrent write never
-// destroys the good file that was there.
+// Host-side file writing: every file the host makes (render frames, bitmaps, pictures, scene files) is
+// written by one writer that replaces the file at its path only once it is complete and checked, so a
+// failed, interrupted or concurrent write never destroys the good file that was there.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
+typedef struct _cairo_surface cairo_surface_t;
+
 namespace hostrt
 {
-// A file that replaces `path` when committed. The content is written under a unique temporary name in
-// the same folder (so the rename stays on one file system), keeping the target's extension so that
-// writers choosing the format by suffix agree. Commit syncs the temporary and renames it over the
-// target; destroyed without a commit, the temporary is removed and the target is left as it was.
+// A file that replaces `path` when committed.
+//
+// The content is written under a unique temporary name in the target's folder (so the rename stays on one
+// file system), keeping the target's extension so that writers choosing the format by suffix agree, and
+// short enough that a target name the folder takes leaves room for it. Commit checks every write, syncs the
+// temporary and renames it over the target; destroyed without a commit, the temporary is removed and the
+// target is left as it was. A signal that ends the program removes the temporaries too (RemoveTemporaries).
+//
+// A target that is a symbolic link is written through: the link stays and the file it names is replaced.
+// A target that exists and is no regular file (a device, a FIFO) is never replaced by one: the content is
+// written into it directly. A folder is refused ("Is a directory").
 class FileReplacement
 {
 public:
@@ -20,22 +30,46 @@ public:
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
 
-  // False with the system's reason when the temporary could not be made (a missing or read-only folder).
+  // False with the system's reason when the target cannot be written (a missing or read-only folder, a
+  // folder as the target) or a write failed.
   bool Ready(std::string* error) const;
-  // Where to write the content; empty when not Ready.
+  // Where a writer that opens files by name writes the content: the temporary, or the target itself when
+  // it is written directly. Empty when the target cannot be written.
   const std::string& TempPath() const { return _temp; }
   const std::string& Path() const { return _path; }
-  // Syncs the temporary and renames it into place; false with the system's reason (the temporary is
-  // then removed and the target is untouched).
+  // True when the content goes into the target itself (a device or a FIFO), with no temporary.
+  bool Direct() const { return _direct; }
+
+  // Appends bytes to the content (for writers that hand their output over in pieces); false once a write
+  // failed, and Commit then fails with the system's reason.
+  bool Write(const void* data, size_t size);
+  // Checks the writes, syncs the temporary and renames it into place; false with the system's reason (the
+  // temporary is then removed and the target is untouched).
   bool Commit(std::string* error);
 
 private:
+  bool Fail(int err);
+  std::string Reason() const;
+
   std::string _path;
   std::string _temp;
-  std::string _why;  // why the temporary could not be made
+  std::string _tempLeaf;    // the temporary's name in its folder
+  std::string _targetLeaf;  // the name of the file it replaces, in the same folder
+  int _folder = -1;         // the folder of both
+  int _fd = -1;             // open for Write
+  int _slot = -1;           // where a signal handler finds the temporary
+  int _errno = 0;           // the first failure
+  bool _direct = false;
   bool _committed = false;
 };
 
 // Writes `content` to `path` through a FileReplacement; false with a one-line reason.
 bool ReplaceFileContent(const std::string& path, std::string_view content, std::string* error);
+
+// Writes a cairo image surface as a PNG file through a FileReplacement; false with a one-line reason.
+bool WriteSurfacePng(cairo_surface_t* surface, const std::string& path, std::string* error);
+
+// Removes the temporaries of the writes in progress. Async-signal-safe: a handler of a signal that ends
+// the program calls it, so that no temporary outlives the program.
+void RemoveTemporaries();
 }  // namespace hostrt

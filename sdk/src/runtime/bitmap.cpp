@@ -74,6 +74,13 @@ std::string& LastReadError()
   thread_local std::string error;
   return error;
 }
+
+// The reason of the calling thread's last failed save to a file.
+std::string& LastWriteError()
+{
+  thread_local std::string error;
+  return error;
+}
 }  // namespace
 
 BaseBitmap* BaseBitmap::Alloc()
@@ -208,16 +215,16 @@ IMAGERESULT BaseBitmap::Save(const Filename& name, Int32 format, SAVEBIT flags) 
     spec.alpha_channel = 3;
     spec.attribute("oiio:UnassociatedAlpha", 1);
   }
-  // Written beside the target and renamed over it once complete, so a failed write keeps the old file.
+  // Written beside the target and renamed over it once complete, so a failed write keeps the old file. The
+  // result cannot carry the reason; LastImageWriteError does.
+  std::string& why = LastWriteError();
+  why.clear();
   hostrt::ImageFileWriter file(name.GetStd());
-  if (!file.Open(spec, nullptr))
+  if (!file.Open(spec, &why))
     return file.Failure() == hostrt::ImageFileWriter::Failed::NoWriter ? IMAGERESULT::WRONGTYPE : IMAGERESULT::FILEERROR;
   if (!file.Output().write_image(TypeDesc::FLOAT, pixels.data()))
-  {
-    (void)file.WriteFailed(nullptr);  // takes the writer's reason, which the result cannot carry
-    return IMAGERESULT::FILEERROR;
-  }
-  return file.Finish(nullptr) ? IMAGERESULT::OK : IMAGERESULT::FILEERROR;
+    return file.WriteFailed(&why) ? IMAGERESULT::OK : IMAGERESULT::FILEERROR;
+  return file.Finish(&why) ? IMAGERESULT::OK : IMAGERESULT::FILEERROR;
 }
 
 void BaseBitmap::GetPixel(Int32 x, Int32 y, UInt16* r, UInt16* g, UInt16* b) const
@@ -611,6 +618,11 @@ std::string BitmapFileName(const BaseBitmap* bmp)
 std::string LastImageReadError()
 {
   return LastReadError();
+}
+
+std::string LastImageWriteError()
+{
+  return LastWriteError();
 }
 
 const Float32* BitmapPixels(const BaseBitmap* bmp, Int32* stride)

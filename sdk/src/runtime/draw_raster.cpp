@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "host_draw.h"
+#include "host_files.h"
 
 namespace hostrt
 {
@@ -495,10 +496,10 @@ bool RasteriseDrawRecords(const std::vector<DrawRecord>& records, const ViewCame
     DrawPointMark(cr, buffer, view, d);
   cairo_destroy(cr);
 
-  const cairo_status_t written = cairo_surface_write_to_png(surface, pngPath.c_str());
+  cairo_surface_flush(surface);
+  std::string why;
+  const bool written = WriteSurfacePng(surface, pngPath, &why);
   cairo_surface_destroy(surface);
-  if (written != CAIRO_STATUS_SUCCESS)
-    return fail("cannot write " + pngPath + ": " + cairo_status_to_string(written));
-  return true;
+  return written || fail(why);
 }
 }  // namespace hostrt

@@ -5,6 +5,7 @@
 
 #include "c4d_bitmap.h"
 #include "host_access.h"
+#include "host_files.h"
 #include "gui_state.h"
 
 namespace hostrt
@@ -137,13 +138,8 @@ bool SaveUserAreaPng(const GeUserArea& area, const std::string& path, std::strin
     *error = path + ": the user area has no size yet";
     return false;
   }
-  const cairo_status_t status = cairo_surface_write_to_png(surface, path.c_str());
-  if (status != CAIRO_STATUS_SUCCESS)
-  {
-    *error = path + ": " + cairo_status_to_string(status);
-    return false;
-  }
-  return true;
+  cairo_surface_flush(surface);
+  return WriteSurfacePng(surface, path, error);
 }
 }  // namespace hostrt
 
