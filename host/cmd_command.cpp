@@ -95,10 +95,12 @@ int RunCommand(const PluginOptions& plugins, const CommandOptions& options)
     PrintSubmenu(menu);
   if (hasSubmenu && options.sub == 0)
   {
-    // The menu is open; nothing is chosen yet.
+    // The menu is open; nothing is chosen yet, so nothing ran that could be saved.
     PrintConsole();
     std::fflush(stdout);
-    hostrt::UnloadAll();
+    if (!options.output.empty())
+      return Stop(kExitFailure, "nothing to save into " + options.output + ": the command \"" + command->name +
+                                  "\" has a submenu and no entry was chosen (--sub)");
     return kExitOk;
   }
 
@@ -119,11 +121,17 @@ int RunCommand(const PluginOptions& plugins, const CommandOptions& options)
   }
   std::fflush(stdout);
 
-  if (!options.output.empty() && !hostrt::SaveSceneFile(GetActiveDocument(), options.output, &error))
-    return Stop(kExitFailure, error);
+  // A command that answered false writes nothing.
   if (!ok)
     return Stop(kExitFailure, "the command \"" + command->name + "\" answered false");
-  hostrt::UnloadAll();
+  if (!options.output.empty())
+  {
+    BaseDocument* active = GetActiveDocument();
+    if (!active)
+      return Stop(kExitFailure, "nothing to save into " + options.output + ": no document is open");
+    if (!hostrt::SaveSceneFile(active, options.output, &error))
+      return Stop(kExitFailure, error);
+  }
   return kExitOk;
 }
 }  // namespace pantorhost

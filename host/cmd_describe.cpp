@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "document_source.h"
 #include "demo_scene.h"
 #include "host_attribute_view.h"
+#include "host_bitmaps.h"
 #include "host_console.h"
 #include "host_documents.h"
 #include "host_messagebox.h"
@@ -27,7 +29,6 @@ namespace
 using json = nlohmann::ordered_json;
 
 // A failure with a one-line reason on standard error.
-// A failure before the view is gone: the caller unloads the plug-ins.
 int Report(const std::string& reason)
 {
   PrintReason(reason);
@@ -204,7 +205,9 @@ bool SavePicture(const BaseBitmap& picture, const std::filesystem::path& file, s
 {
   if (picture.Save(Filename(file.string().c_str()), FILTER_PNG, SAVEBIT::ALPHA) != IMAGERESULT::OK)
   {
-    *error = "cannot write " + file.string();
+    *error = hostrt::LastImageWriteError();
+    if (error->empty())
+      *error = "cannot write " + file.string();
     return false;
   }
   written->push_back(file.string());
@@ -315,15 +318,15 @@ int RunDescribe(const PluginOptions& plugins, const DescribeOptions& options)
   {
     std::fflush(stdout);
     jsonOutput = ::dup(STDOUT_FILENO);
+    if (jsonOutput < 0)
+      return Stop(kExitFailure, std::string("cannot write standard output: ") + std::strerror(errno));
     ::dup2(STDERR_FILENO, STDOUT_FILENO);
   }
   BaseDocument* doc = OpenDocument(plugins, options.scene, options.demo, &error);
   if (!doc)
     return Stop(kExitFailure, error);
 
-  // The view holds values and pictures the plug-ins made, so it goes before they are unloaded.
-  const int code = Describe(doc, options, jsonOutput);
-  hostrt::UnloadAll();
-  return code;
+  // The view holds values and pictures the plug-ins made; it is gone before they are unloaded.
+  return Describe(doc, options, jsonOutput);
 }
 }  // namespace pantorhost

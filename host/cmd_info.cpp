@@ -59,7 +59,6 @@ int RunInfo(const PluginOptions& options)
   for (const hostrt::Registration& r : hostrt::Registrations())
     PrintRegistration(r);
   std::fflush(stdout);
-  hostrt::UnloadAll();
   return allStarted ? kExitOk : kExitFailure;
 }
 }  // namespace pantorhost

@@ -203,7 +203,6 @@ int RunPad(const PluginOptions& plugins, const PadOptions& options)
   for (const std::string& file : written)
     std::printf("%s\n", file.c_str());
   std::fflush(stdout);
-  hostrt::UnloadAll();
   return kExitOk;
 }
 }  // namespace pantorhost

@@ -215,9 +215,6 @@ int RenderFrames(const PluginOptions& plugins, const RenderOptions& options, Ren
       RemoveEmptyFolders(madeFolders);
     return Stop(kExitFailure, result.error.empty() ? "the render failed" : result.error);
   }
-  // No render thread outlives the modules.
-  hostrt::FinishRenderThreads();
-  hostrt::UnloadAll();
   return kExitOk;
 }
 }  // namespace
@@ -255,7 +252,6 @@ int RunDemoScenes(const PluginOptions& plugins, const std::string& folder)
     std::printf("%s\n", path.c_str());
   }
   std::fflush(stdout);
-  hostrt::UnloadAll();
   return kExitOk;
 }
 }  // namespace pantorhost

@@ -52,7 +52,6 @@ int RunScene(const PluginOptions& plugins, const SceneOptions& options)
 
   if (!options.output.empty() && !hostrt::SaveSceneFile(doc, options.output, &error))
     return Stop(kExitFailure, error);
-  hostrt::UnloadAll();
   return kExitOk;
 }
 }  // namespace pantorhost

@@ -166,7 +166,6 @@ int RunViewport(const PluginOptions& plugins, const ViewportOptions& options)
     return Stop(kExitFailure, error);
   std::printf("%s\n", options.output.c_str());
   std::fflush(stdout);
-  hostrt::UnloadAll();
   return kExitOk;
 }
 }  // namespace pantorhost

@@ -50,7 +50,6 @@ void PrintReason(const std::string& reason)
 int Stop(int code, const std::string& reason)
 {
   PrintReason(reason);
-  hostrt::UnloadAll();
   return code;
 }
 }  // namespace pantorhost

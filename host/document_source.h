@@ -22,7 +22,8 @@ BaseDocument* OpenDocument(const PluginOptions& plugins, const std::string& scen
 
 // Every reason the host program gives, fatal or not, is one line on standard error: "pantorhost: reason".
 void PrintReason(const std::string& reason);
-// Prints the reason, unloads the plug-ins and answers code.
+// Prints the reason and answers code. The plug-ins are unloaded once the subcommand has returned, after
+// everything it made of them (views, pictures, documents) is gone.
 int Stop(int code, const std::string& reason);
 
 // The exit code of edits that did not end as done: a refused value is the command line's fault.

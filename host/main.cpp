@@ -1,18 +1,50 @@
 // pantorhost: a headless host that loads Pantor360Cam plug-in folders and drives them.
 #include <CLI/CLI.hpp>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <ext/stdio_sync_filebuf.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <iostream>
 #include <new>
 #include <string>
 
 #include "commands.h"
 #include "document_source.h"
+#include "host_files.h"
+#include "host_plugins.h"
 #include "host_render.h"
 
 namespace
 {
+// A signal that ends pantorhost takes the temporaries of the files being written with it, then ends it
+// as the signal does.
+void EndBySignal(int signal)
+{
+  hostrt::RemoveTemporaries();
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+void Catch(int signal, void (*handler)(int))
+{
+  struct sigaction action{};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+}
+
+void CatchEndingSignals()
+{
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+    Catch(signal, &EndBySignal);
+}
+
 // SIGINT and SIGTERM stop a render at its next row; it then fails with a line that names the signal.
 void InterruptRender(int signal)
 {
@@ -21,11 +53,70 @@ void InterruptRender(int signal)
 
 void CatchRenderSignals()
 {
-  struct sigaction action{};
-  action.sa_handler = &InterruptRender;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  Catch(SIGINT, &InterruptRender);
+  Catch(SIGTERM, &InterruptRender);
+}
+
+// Standard output is output too: everything the subcommands print goes through a stream that keeps the
+// first failure's reason (stdio drops its buffer and the reason with it), so that the end of the program
+// can say why standard output failed.
+int g_outputError = 0;
+
+ssize_t WriteStandardOutput(void*, const char* data, size_t size)
+{
+  for (size_t done = 0; done < size;)
+  {
+    const ssize_t n = ::write(STDOUT_FILENO, data + done, size - done);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+    {
+      const int err = n < 0 ? errno : EIO;
+      if (g_outputError == 0)
+        g_outputError = err;
+      errno = err;
+      return 0;
+    }
+    done += size_t(n);
+  }
+  return ssize_t(size);
+}
+
+void RouteStandardOutput()
+{
+  // A standard stream that is closed gets a descriptor that refuses writes (and reads nothing), so that no
+  // file opened later takes its number and receives what is printed.
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+    if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF)
+    {
+      const int held = ::open("/dev/null", O_RDONLY | O_NOCTTY);
+      if (held >= 0 && held != fd)
+      {
+        ::dup2(held, fd);
+        ::close(held);
+      }
+    }
+  cookie_io_functions_t functions{};
+  functions.write = &WriteStandardOutput;
+  FILE* stream = ::fopencookie(nullptr, "w", functions);
+  if (!stream)
+    return;
+  std::setvbuf(stream, nullptr, ::isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, BUFSIZ);
+  stdout = stream;
+  // The command-line parser's help and messages go through the same stream.
+  // (Never destroyed: the stream is flushed once more as the program ends.)
+  static auto* const buffer = new __gnu_cxx::stdio_sync_filebuf<char>(stream);
+  std::cout.rdbuf(buffer);
+}
+
+// Flushes standard output; 0, or the errno of its first failed write.
+int FinishStandardOutput()
+{
+  std::cout.flush();
+  errno = 0;
+  if (std::fflush(stdout) != 0 && g_outputError == 0)
+    g_outputError = errno ? errno : EIO;
+  return g_outputError;
 }
 
 // Bad usage: one line with the reason.
@@ -40,10 +131,20 @@ static int RunCommandLine(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
+  CatchEndingSignals();
+  RouteStandardOutput();
   // The render threads end before the modules unload and before the program ends.
   hostrt::AttachRenderThreads();
-  const int status = RunCommandLine(argc, argv);
+  int status = RunCommandLine(argc, argv);
   hostrt::FinishRenderThreads();
+  // Everything the subcommand made of the plug-ins (views, dialogs, user areas, pictures, documents) is
+  // gone with it; only then are the modules unloaded.
+  hostrt::UnloadAll();
+  if (const int err = FinishStandardOutput(); err != 0 && status == pantorhost::kExitOk)
+  {
+    pantorhost::PrintReason(std::string("cannot write standard output: ") + std::strerror(err));
+    status = pantorhost::kExitFailure;
+  }
   return status;
 }
 
