@@ -99,6 +99,11 @@ protected:
     Write("text/pantor360camr23/pantor360camr23.so", std::string(4096, '#'));
     fs::create_directories(dir / "nores" / "pantor360camr23");
     fs::create_symlink(module, dir / "nores" / "pantor360camr23" / "pantor360camr23.so");
+    // The whole module with an example that cannot be loaded.
+    fs::create_directories(dir / "badex" / "pantor360camr23" / "Examples");
+    fs::create_symlink(module, dir / "badex" / "pantor360camr23" / "pantor360camr23.so");
+    fs::create_symlink(module.parent_path() / "res", dir / "badex" / "pantor360camr23" / "res");
+    Write("badex/pantor360camr23/Examples/Broken.json", "{");
   }
   void TearDown() override { fs::remove_all(dir); }
 
@@ -205,6 +210,13 @@ TEST_F(BadInputTest, EachIsRefusedWithOneLineAndLeavesTheFilesAsTheyWere)
     // Output that cannot be written.
     {"demo-scenes {dir}/demos", "", 1, "/demos/Fulldome.json: Is a directory"},
     {"scene {in} -o {dir}/folder.json", TaggedScene(""), 1, "cannot write " + Expand("{dir}") + "/folder.json: Is a directory"},
+    {"pad --demo fulldome -o {dir}/keep.png/pad.png", "", 1, "keep.png/pad-before.png: Not a directory"},
+    {"describe --demo fulldome tag --json >/dev/full", "", 1, "cannot write standard output: No space left on device"},
+    {"info >/dev/full", "", 1, "cannot write standard output: No space left on device"},
+    // A command that answers false, or leaves nothing to save, writes nothing.
+    {"command --new 'Pantor360Cam Examples' -o {dir}/keep.json", "", 1, "nothing to save into"},
+    {"command --plugins {dir}/badex/pantor360camr23 --new 'Pantor360Cam Examples' --sub 1000 -o {dir}/keep.json", "",
+     1, "answered false"},
   };
   for (const BadInput& row : rows)
   {

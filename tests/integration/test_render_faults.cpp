@@ -1,11 +1,14 @@
 // pantorhost render under faults: sizes the machine cannot hold, a full disk, a frame at the end of the
 // frame numbers, too many threads, an editor preview of a cubemap, and a render stopped by a signal. A
 // failed render says why in one line, exits 1, keeps the file that was there and leaves no temporary
-// and no folder it made.
+// and no folder it made. The other outputs under the same faults: a device as the output, a signal while
+// a file is written.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -195,5 +198,107 @@ TEST_F(RenderFaultsTest, SignalStopsTheRenderAndKeepsTheOldFile)
   EXPECT_EQ(said.find("100%"), std::string::npos) << said;
   EXPECT_EQ(Read(out), "old");
   EXPECT_TRUE(Others("big.png").empty());
+}
+
+// A device as the output (through a link where the output needs a picture's suffix) is written into and
+// stays a device; a full one says so in the system's words.
+TEST_F(RenderFaultsTest, DevicesAreWrittenIntoNotReplaced)
+{
+  std::filesystem::create_symlink("/dev/full", dir / "out" / "full.png");
+  std::filesystem::create_symlink("/dev/null", dir / "out" / "null.png");
+  const std::string example = std::string(PANTOR_PLUGINS_DIR) + "/pantor360camr23/Examples/Cubemap.json";
+  struct Row
+  {
+    std::string args;
+    std::string output;
+    int status;
+    const char* says;  // in standard error
+  };
+  const std::vector<Row> rows = {
+    {"render --demo world --size 16x16", Path("out/full.png"), 1, "full.png: No space left on device"},
+    {"viewport --demo world --size 16x16", Path("out/full.png"), 1, "full.png: No space left on device"},
+    {"scene '" + example + "'", "/dev/full", 1, "cannot write /dev/full: No space left on device"},
+    {"render --demo world --size 16x16", Path("out/null.png"), 0, ""},
+    {"scene '" + example + "'", "/dev/null", 0, ""},
+  };
+  for (const Row& row : rows)
+  {
+    SCOPED_TRACE(row.args + " -o " + row.output);
+    const HostRun r = RunPantorhost(row.args + " -o '" + row.output + "' >/dev/null", Path("stderr.txt"));
+    EXPECT_EQ(r.status, row.status) << r.err;
+    EXPECT_NE(r.err.find(row.says), std::string::npos) << r.err;
+    for (const char* device : {"/dev/full", "/dev/null"})
+      EXPECT_EQ(std::filesystem::symlink_status(device).type(), std::filesystem::file_type::character);
+    EXPECT_EQ(std::filesystem::symlink_status(dir / "out" / "full.png").type(), std::filesystem::file_type::symlink);
+    EXPECT_EQ(Others("full.png"), std::vector<std::string>{"null.png"});
+  }
+}
+
+// SIGTERM while a file is being written: the program ends by the signal, the file that was there is whole
+// and no temporary is left. The signal goes as soon as the first temporary appears.
+TEST_F(RenderFaultsTest, SignalWhileSavingLeavesNoTemporary)
+{
+  // A scene whose saved file takes a while to write.
+  const std::string scene = Path("big.json");
+  std::ofstream(scene) << R"({"objects": [{"type": "null", "name": ")" << std::string(size_t(40) << 20, 'x')
+                       << R"("}]})";
+  struct Row
+  {
+    const char* name;
+    std::vector<std::string> args;
+    const char* kept;  // in out/, "old" before the run
+  };
+  const std::vector<Row> rows = {
+    {"scene -o", {"scene", scene, "-o", Path("out/scene.json")}, "scene.json"},
+    {"describe --bitmaps", {"describe", "--demo", "cubemap", "effect", "--bitmaps", Path("out")}, "icon.png"},
+  };
+  for (const Row& row : rows)
+  {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove_all(dir / "out");
+    std::filesystem::create_directories(dir / "out");
+    std::ofstream(dir / "out" / row.kept) << "old";
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, (dir / "out").c_str(), IN_CREATE), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0)
+    {
+      const int devnull = ::open("/dev/null", O_WRONLY);
+      ::dup2(devnull, 1);
+      ::dup2(devnull, 2);
+      std::vector<char*> argv = {const_cast<char*>(PANTORHOST)};
+      for (const std::string& a : row.args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv(PANTORHOST, argv.data());
+      ::_exit(127);
+    }
+    // The first name that is a temporary, within a minute.
+    bool seen = false;
+    pollfd ready{watch, POLLIN, 0};
+    while (!seen && ::poll(&ready, 1, 60000) == 1)
+    {
+      alignas(inotify_event) char events[4096];
+      const ssize_t n = ::read(watch, events, sizeof(events));
+      for (ssize_t at = 0; at < n;)
+      {
+        const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+        seen = seen || (e->len > 0 && std::string(e->name).find(".part-") != std::string::npos);
+        at += ssize_t(sizeof(inotify_event) + e->len);
+      }
+    }
+    ::close(watch);
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(seen);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_EQ(Read(Path(std::string("out/") + row.kept)), "old");
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "out"))
+      EXPECT_EQ(entry.path().filename().string().find(".part-"), std::string::npos) << entry.path();
+  }
 }
 }  // namespace
