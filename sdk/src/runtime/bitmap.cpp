@@ -192,6 +192,8 @@ IMAGERESULT BaseBitmap::Init(Int32 width, Int32 height, Int32)
 
 IMAGERESULT BaseBitmap::Save(const Filename& name, Int32 format, SAVEBIT flags) const
 {
+  std::string& why = LastWriteError();
+  why.clear();
   if (IsEmpty() || IsChannel())
     return IMAGERESULT::PARAM_ERROR;
   const BaseBitmap* alphaChannel = (Int32(flags) & Int32(SAVEBIT::ALPHA)) != 0 ? GetInternalChannel() : nullptr;
@@ -217,13 +219,14 @@ IMAGERESULT BaseBitmap::Save(const Filename& name, Int32 format, SAVEBIT flags) 
   }
   // Written beside the target and renamed over it once complete, so a failed write keeps the old file. The
   // result cannot carry the reason; LastImageWriteError does.
-  std::string& why = LastWriteError();
-  why.clear();
   hostrt::ImageFileWriter file(name.GetStd());
   if (!file.Open(spec, &why))
     return file.Failure() == hostrt::ImageFileWriter::Failed::NoWriter ? IMAGERESULT::WRONGTYPE : IMAGERESULT::FILEERROR;
   if (!file.Output().write_image(TypeDesc::FLOAT, pixels.data()))
-    return file.WriteFailed(&why) ? IMAGERESULT::OK : IMAGERESULT::FILEERROR;
+  {
+    (void)file.WriteFailed(&why);
+    return IMAGERESULT::FILEERROR;
+  }
   return file.Finish(&why) ? IMAGERESULT::OK : IMAGERESULT::FILEERROR;
 }
 
