@@ -178,7 +178,7 @@ private:
   // Copies what the per-pixel hooks read into `lens` for the current channel.
   void PrepareLens();
   // Overlays: loads the logo and the mask for a fisheye sequence, which may lower the logo and mask modes;
-  // the overlay pass at the closing of a render pass.
+  // the overlay pass at the closing of a render pass, which stops early when the render's thread asks.
   void LoadOverlayImages(const BaseContainer& settings);
-  RENDERRESULT DrawOverlayPass(Render* render);
+  RENDERRESULT DrawOverlayPass(Render* render, BaseThread* thread);
 };

@@ -14,6 +14,7 @@
 #include "c4d_clipmap.h"
 #include "c4d_parallel.h"
 #include "c4d_render.h"
+#include "c4d_thread.h"
 #include "pantor_log.h"
 #include "text_format.h"
 #include "truncation.h"
@@ -35,6 +36,12 @@ struct ClipMapDeleter
   void operator()(GeClipMap* m) const { GeClipMap::Free(m); }
 };
 using OwnedClipMap = std::unique_ptr<GeClipMap, ClipMapDeleter>;
+
+// Whether the render's thread asks the pass to stop; no thread never does.
+Bool Stopped(BaseThread* thread)
+{
+  return thread && thread->TestBreak();
+}
 
 // An inclusive pixel rectangle with its corners truncated to whole pixels.
 struct PixelBounds
@@ -363,6 +370,7 @@ struct BlendJob
   PixelBounds bounds{};
   Int32 bandRows = 0;
   Float32* rows = nullptr;  // per band: a source row and a buffer row of w pixels x 4 floats
+  BaseThread* thread = nullptr;  // asked before each row whether to stop
 };
 
 // Rows [y0, y1) of the rectangle. Source pixels as alpha, red, green, blue; buffer pixels as red, green, blue,
@@ -374,6 +382,8 @@ void BlendRows(const BlendJob& job, Int32 y0, Int32 y1, Float32* src, Float32* d
   const Int32 w = b.Width();
   for (Int32 y = y0; y < y1; ++y)
   {
+    if (Stopped(job.thread))
+      return;
     job.source->GetPixelCnt(0, y - b.y1, w, reinterpret_cast<UChar*>(src), 4 * Int32(sizeof(Float32)),
                             COLORMODE::ARGBf, PIXELCNT::NONE);
     job.buffer->GetLine(b.x1, y, w, dst, 32, true);
@@ -394,8 +404,60 @@ void BlendRows(const BlendJob& job, Int32 y0, Int32 y1, Float32* src, Float32* d
 // Rectangles of fewer pixels are blended on the calling thread alone: handing them over costs more.
 constexpr Int kThreadedBlendPixels = 1 << 16;
 
-// Blends bmp into the checked rectangle b of the buffer, scaled to it first when the sizes differ.
-Bool BlendIntoBuffer(BaseBitmap* bmp, VPBuffer* buffer, const PixelBounds& b, Bool keepScaled)
+// The largest stretch along an axis that one bicubic scale is given. The host's scaling pays for each target
+// pixel in proportion to the stretch, so that a block of text one canvas pixel wide stretched over a frame
+// 65536 pixels wide would cost minutes; in steps of at most this it costs what a usual frame's overlays do.
+constexpr Int32 kMaxStretchStep = 64;
+
+// A bitmap of w x h pixels in 32 bits, with an internal alpha channel when withAlpha; null when there is none.
+OwnedBitmap NewBitmap(Int32 w, Int32 h, Bool withAlpha)
+{
+  OwnedBitmap bmp(BaseBitmap::Alloc());
+  if (!bmp || bmp->Init(w, h, 32) != IMAGERESULT::OK || (withAlpha && !bmp->AddChannel(true, false)))
+    return nullptr;
+  return bmp;
+}
+
+// The whole of src scaled (bicubic) into the whole of dst. Stretches of up to kMaxStretchStep on both axes,
+// which is every overlay of a frame of usual proportions, take one scale; a larger one shrinks the axes that
+// shrink first and then stretches by at most kMaxStretchStep a step. False when a step's bitmap cannot be
+// had or the thread asks to stop.
+Bool ScaleInSteps(const BaseBitmap* src, BaseBitmap* dst, BaseThread* thread)
+{
+  const Int32 tw = dst->GetBw(), th = dst->GetBh();
+  Int32 w = src->GetBw(), h = src->GetBh();
+  auto within = [](Int32 from, Int32 to) { return Int64(to) <= Int64(from) * kMaxStretchStep; };
+  const Bool withAlpha = src->GetInternalChannel() != nullptr;
+  const BaseBitmap* from = src;
+  OwnedBitmap step;
+  for (Bool first = true;; first = false)
+  {
+    Int32 nw, nh;
+    if (within(w, tw) && within(h, th))
+      nw = tw, nh = th;
+    else if (first && (tw < w || th < h))
+      nw = std::min(w, tw), nh = std::min(h, th);
+    else
+      nw = within(w, tw) ? tw : w * kMaxStretchStep, nh = within(h, th) ? th : h * kMaxStretchStep;
+    const Bool last = nw == tw && nh == th;
+    OwnedBitmap next = last ? nullptr : NewBitmap(nw, nh, withAlpha);
+    BaseBitmap* into = last ? dst : next.get();
+    if (!into)
+      return false;
+    from->ScaleBicubic(into, 0, 0, w - 1, h - 1, 0, 0, nw - 1, nh - 1);
+    if (last)
+      return true;
+    if (Stopped(thread))
+      return false;
+    step = std::move(next);
+    from = step.get();
+    w = nw, h = nh;
+  }
+}
+
+// Blends bmp into the checked rectangle b of the buffer, scaled to it first when the sizes differ. False
+// when nothing was blended, or the thread asked to stop on the way.
+Bool BlendIntoBuffer(BaseBitmap* bmp, VPBuffer* buffer, const PixelBounds& b, Bool keepScaled, BaseThread* thread)
 {
   const Int32 w = b.Width(), h = b.Height();
   const Int32 bw = bmp->GetBw(), bh = bmp->GetBh();
@@ -408,12 +470,9 @@ Bool BlendIntoBuffer(BaseBitmap* bmp, VPBuffer* buffer, const PixelBounds& b, Bo
   OwnedBitmap scaled;
   if (bw != w || bh != h)
   {
-    scaled.reset(BaseBitmap::Alloc());
-    if (!scaled || scaled->Init(w, h, 32) != IMAGERESULT::OK)
+    scaled = NewBitmap(w, h, alpha != nullptr);
+    if (!scaled || !ScaleInSteps(bmp, scaled.get(), thread))
       return false;
-    if (alpha && !scaled->AddChannel(true, false))
-      return false;
-    bmp->ScaleBicubic(scaled.get(), 0, 0, bw - 1, bh - 1, 0, 0, w - 1, h - 1);
     source = scaled.get();
     alpha = scaled->GetInternalChannel();
     if (keepScaled)
@@ -434,6 +493,7 @@ Bool BlendIntoBuffer(BaseBitmap* bmp, VPBuffer* buffer, const PixelBounds& b, Bo
   job.bounds = b;
   job.bandRows = (h + bands - 1) / bands;
   job.rows = rows.get();
+  job.thread = thread;
   ParallelFor(bands, [&job, bandFloats](Int32 first, Int32 last) {
     for (Int32 band = first; band < last; ++band)
     {
@@ -443,12 +503,21 @@ Bool BlendIntoBuffer(BaseBitmap* bmp, VPBuffer* buffer, const PixelBounds& b, Bo
       BlendRows(job, y0, y1, src, src + bandFloats / 2);
     }
   });
-  return true;
+  return !Stopped(thread);
+}
+
+// Blends bmp into the rectangle of the buffer after the checks of BlendBitmapIntoBuffer.
+Bool BlendRect(BaseBitmap* bmp, VPBuffer* buffer, const ImageRect& rect, Bool keepScaled, BaseThread* thread)
+{
+  if (!buffer || !bmp)
+    return false;
+  const PixelBounds b = BoundsOf(rect);
+  return CheckBuffer(buffer, b) && BlendIntoBuffer(bmp, buffer, b, keepScaled, thread);
 }
 
 // The texts: laid out on the canvas, grouped into blocks, and each block's text bitmap blended into its
 // rectangle of the current area. A block that an earlier pass drew with the same lines into the same rectangle
-// is taken from the cache; the cache keeps the blocks of this pass only.
+// is taken from the cache; the cache keeps the blocks of this pass only. Stops at the thread's break.
 void DrawTexts(const OverlaySettings& s, VPBuffer* buffer)
 {
   const Int32 side = Int32(s.minimumSide);
@@ -465,6 +534,8 @@ void DrawTexts(const OverlaySettings& s, VPBuffer* buffer)
       entry.used = false;
   for (const TextBlock& block : blocks)
   {
+    if (Stopped(s.thread))
+      return;
     const ImageRect target = BlockTarget(block, area, side);
     const PixelBounds bounds = BoundsOf(target);
     CachedBlock* hit = nullptr;
@@ -480,7 +551,7 @@ void DrawTexts(const OverlaySettings& s, VPBuffer* buffer)
     if (hit)
     {
       hit->used = true;
-      BlendIntoBuffer(hit->text.get(), buffer, bounds, true);
+      BlendIntoBuffer(hit->text.get(), buffer, bounds, true, s.thread);
       continue;
     }
     OwnedClipMap canvas = DrawTextBlock(block);
@@ -488,7 +559,7 @@ void DrawTexts(const OverlaySettings& s, VPBuffer* buffer)
     if (!text)
       continue;
     // With a cache the bitmap keeps its copy scaled to the rectangle for the next passes
-    BlendIntoBuffer(text.get(), buffer, bounds, cache != nullptr);
+    BlendIntoBuffer(text.get(), buffer, bounds, cache != nullptr, s.thread);
     if (cache)
       cache->push_back({block.x1, block.y1, block.x2, block.y2, block.lines, target, std::move(text), true});
   }
@@ -567,22 +638,19 @@ RENDERRESULT DrawOverlays(const OverlaySettings& s, Render* render)
   if (!buffer)
     return RENDERRESULT::OUTOFMEMORY;
 
-  // A draw that fails leaves the buffer as it was
-  if (s.maskMode == kMaskImage)
-    BlendBitmapIntoBuffer(s.mask, buffer, s.currentArea, true);
-  if (s.logoMode != kLogoNone)
-    BlendBitmapIntoBuffer(s.logo, buffer, LogoArea(s), true);
-  if (needsText && CheckBuffer(buffer, BoundsOf(s.currentArea)))
+  // A draw that fails leaves the buffer as it was; one that the thread stops is left where it is
+  if (s.maskMode == kMaskImage && !Stopped(s.thread))
+    BlendRect(s.mask, buffer, s.currentArea, true, s.thread);
+  if (s.logoMode != kLogoNone && !Stopped(s.thread))
+    BlendRect(s.logo, buffer, LogoArea(s), true, s.thread);
+  if (needsText && !Stopped(s.thread) && CheckBuffer(buffer, BoundsOf(s.currentArea)))
     DrawTexts(s, buffer);
-  return RENDERRESULT::OK;
+  return Stopped(s.thread) ? RENDERRESULT::USERBREAK : RENDERRESULT::OK;
 }
 
 Bool BlendBitmapIntoBuffer(BaseBitmap* bmp, VPBuffer* buffer, const ImageRect& rect, Bool keepScaled)
 {
-  if (!buffer || !bmp)
-    return false;
-  const PixelBounds b = BoundsOf(rect);
-  return CheckBuffer(buffer, b) && BlendIntoBuffer(bmp, buffer, b, keepScaled);
+  return BlendRect(bmp, buffer, rect, keepScaled, nullptr);
 }
 
 Bool ScaleBitmapIntoLayer(const BaseBitmap* bmp, BaseBitmap* layer, const ImageRect& rect)

@@ -17,6 +17,7 @@
 #include "image_area.h"
 
 class BaseBitmap;
+class BaseThread;
 class Render;
 class VPBuffer;
 
@@ -61,6 +62,7 @@ struct OverlaySettings
   BaseBitmap* logo = nullptr;  // not owned; the first draw into a new size leaves its scaled copy in them
   BaseBitmap* mask = nullptr;
   OverlayTextCache* textCache = nullptr;  // not owned; null: every block is drawn
+  BaseThread* thread = nullptr;  // not owned: the render's thread, asked between steps whether to stop; null: never
 };
 
 // The frame of time t at fps frames per second: trunc(floor(t.num * fps) / floor(t.den)).
@@ -78,12 +80,14 @@ void LoadOverlayImages(const Filename& logoFile, const Filename& maskFile, Bool 
                        BaseBitmap& mask, Int32& logoMode, Int32& maskMode);
 
 // The overlay pass at the closing of a render pass: the mask over the current area, the logo in the logo
-// area, then the texts. OUTOFMEMORY when something is to be drawn and the render has no RGBA buffer, else
-// OK; an overlay that cannot be drawn is left out.
+// area, then the texts. OUTOFMEMORY when something is to be drawn and the render has no RGBA buffer;
+// USERBREAK when the render's thread asks the pass to stop, which it then does at the next row or step, the
+// buffer part drawn; else OK. An overlay that cannot be drawn is left out.
 RENDERRESULT DrawOverlays(const OverlaySettings& settings, Render* render);
 
 // Blends bmp into the rectangle of a 32-bit RGBA buffer, scaled (bicubic) to the rectangle's size when the
-// sizes differ; with keepScaled the scaled copy replaces bmp's content. The alpha a of a pixel is bmp's
+// sizes differ (a stretch of more than 64 times along an axis in steps of at most that, so that its cost
+// stays in proportion to the rectangle's pixels); with keepScaled the scaled copy replaces bmp's content. The alpha a of a pixel is bmp's
 // internal alpha (in steps of 1/255), else the alpha of its ARGB fetch (1): colour = a src + (1 - a) dst,
 // alpha = max(a, dst alpha), in single precision; the rows are shared out over the host's threads. False, with the buffer untouched, without a buffer or
 // bitmap, for an empty bitmap or a rectangle that is empty or leaves the buffer, and, with a console line,

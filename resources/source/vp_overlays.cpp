@@ -24,7 +24,7 @@ void Pantor360CamVP::LoadOverlayImages(const BaseContainer& settings)
   ::LoadOverlayImages(logoFile, maskFile, editorPreview, *logoBitmap, *maskBitmap, logoMode, maskMode);
 }
 
-RENDERRESULT Pantor360CamVP::DrawOverlayPass(Render* render)
+RENDERRESULT Pantor360CamVP::DrawOverlayPass(Render* render, BaseThread* thread)
 {
   OverlaySettings s;
   s.maskMode = maskMode;
@@ -47,5 +47,6 @@ RENDERRESULT Pantor360CamVP::DrawOverlayPass(Render* render)
   s.logo = logoBitmap;
   s.mask = maskBitmap;
   s.textCache = &overlayTexts;
+  s.thread = thread;
   return DrawOverlays(s, render);
 }

@@ -43,7 +43,7 @@ RENDERRESULT Pantor360CamVP::Execute(BaseVideoPost* node, VideoPostStruct* vps)
       if (vps->open)
         StepChannel(vps);
       else
-        return DrawOverlayPass(vps->render);
+        return DrawOverlayPass(vps->render, vps->thread);
       break;
     default:
       break;

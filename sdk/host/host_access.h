@@ -10,6 +10,7 @@
 #include "c4d_description.h"
 #include "c4d_gui.h"
 #include "c4d_render.h"
+#include "c4d_thread.h"
 
 struct HostAccess
 {
@@ -30,6 +31,9 @@ struct HostAccess
   static const Float32* Pixel(const VPBuffer& buf, Int32 x, Int32 y) { return buf.Pixel(x, y); }
   static Int32 Width(const VPBuffer& buf) { return buf._w; }
   static Int32 Height(const VPBuffer& buf) { return buf._h; }
+
+  // A thread whose TestBreak answers asked() (null: never).
+  static std::unique_ptr<BaseThread> Thread(Bool (*asked)()) { return std::unique_ptr<BaseThread>(new BaseThread(asked)); }
 
   // A container's entries in insertion order.
   static const std::vector<std::pair<Int32, GeData>>& Entries(const BaseContainer& bc) { return bc._entries; }

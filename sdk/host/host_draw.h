@@ -122,7 +122,8 @@ struct ViewCamera
 // - lines and wire boxes are anti-aliased strokes (cairo) of the recorded line width
 //   (DRAW_PARAMETER_LINEWIDTH), hidden where an opaque fill lies in front, except lines with NOCLIP_D;
 // - points are squares of the point size;
-// - geometry behind the camera's near plane is cut off.
+// - geometry is cut to the camera's near plane and to the picture widened by a guard band of its size, so
+//   that a plane reaching behind the camera draws what lies in front of it, at any size.
 // Fills are rendered at twice the image size in each direction and averaged down, so their edges are
 // smooth too. False with a reason when the image cannot be made or written.
 bool RasteriseDrawRecords(const std::vector<DrawRecord>& records, const ViewCamera& camera,

@@ -28,5 +28,6 @@
 #include "c4d_renderdata.h"
 #include "c4d_shader.h"
 #include "c4d_string.h"
+#include "c4d_thread.h"
 #include "c4d_vector.h"
 #include "c4d_videopost.h"

@@ -14,6 +14,7 @@
 class BaseBitmap;
 class BaseDocument;
 class BaseDraw;
+class BaseThread;
 class BaseVideoPost;
 class RenderData;
 
@@ -31,6 +32,7 @@ enum class RENDERRESULT : Int32
 {
   OK = 0,
   OUTOFMEMORY = 1,
+  USERBREAK = 6,  // the effect stopped because the render's thread asked it to (BaseThread::TestBreak)
 };
 
 // The phases of a render for which Execute is called at opening and closing.
@@ -58,6 +60,7 @@ struct VideoPostStruct
   BaseTime time;           // document time of the frame
   BaseDocument* doc = nullptr;
   Render* render = nullptr;
+  BaseThread* thread = nullptr;  // the render's thread: long work in Execute asks it whether to stop
 };
 
 // A camera ray: origin p and direction v (not necessarily of unit length; (0, 0, 0) is no ray).

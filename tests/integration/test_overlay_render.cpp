@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <string>
 
@@ -112,6 +113,20 @@ TEST_F(OverlayRenderTest, EveryOverlayDrawsInItsCornerAndNothingInTheMiddle)
   EXPECT_FALSE(SameColour(plain, over, centre, centre));
   EXPECT_TRUE(SameColour(plain, over, Int32(kSide - n) - 2, centre));
   EXPECT_TRUE(SameColour(plain, over, centre, Int32(kSide - n) - 2));
+}
+
+// An interrupted render stops the overlay pass too, which says so as the rows do.
+TEST_F(OverlayRenderTest, AnInterruptedRenderStopsTheOverlays)
+{
+  Effect().SetBool(PANTOR360CAM_OVERLAY, true);
+  hostrt::InterruptRenders(SIGINT);
+  hostrt::RenderJob job;
+  job.doc = doc;
+  const hostrt::RenderResult r = hostrt::RenderDocument(job);
+  hostrt::InterruptRenders(0);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.result, RENDERRESULT::USERBREAK);
+  EXPECT_EQ(r.error, "render interrupted by SIGINT");
 }
 
 TEST_F(OverlayRenderTest, UnusableOverlayImagesFallBack)

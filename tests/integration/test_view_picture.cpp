@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "host_draw.h"
@@ -57,6 +58,52 @@ TEST(ViewPicture, LinesHideBehindOpaqueFillsOnly)
     EXPECT_EQ(image.At(100, 30)[0], 1.0f);
     EXPECT_EQ(image.At(100, 100)[0] == 1.0f, row.lineSeenInTheMiddle);
     EXPECT_GT(image.At(90, 100)[2], 0.0f);  // the square beside the line
+  }
+}
+
+// Geometry reaching behind the camera and far past the picture's edges is cut to what can be seen: a ground
+// plane under the camera fills the picture below the horizon, a line along it runs from the bottom edge up
+// toward the horizon, a line across is hidden nowhere; at sizes near the largest a double holds, and with a
+// point projecting far beyond the whole numbers, it draws without an overflow.
+TEST(ViewPicture, GroundReachingBehindTheCameraIsDrawn)
+{
+  for (const Float reach : {2e5, 1e300})
+  {
+    SCOPED_TRACE(reach);
+    BaseDraw view;
+    const Float r = reach;
+    const Vector ground[4] = {Vector(-r, -2, -r), Vector(r, -2, -r), Vector(r, -2, r), Vector(-r, -2, r)};
+    const Vector green[4] = {Vector(0, 1, 0), Vector(0, 1, 0), Vector(0, 1, 0), Vector(0, 1, 0)};
+    view.DrawPoly(ground, green, nullptr, 4, 0);
+    view.SetPen(Vector(1, 0, 0));
+    view.SetDrawParam(DRAW_PARAMETER_LINEWIDTH, GeData(Int32(3)));
+    view.DrawLine(Vector(0, -1, -r), Vector(0, -1, r), NOCLIP_D);
+    view.DrawLine(Vector(-1e5, -1, 5), Vector(1e5, -1, 5), 0);  // across, in front of the ground at row 120
+    // A point far off to the right, in front of the camera: nothing to draw
+    const Vector32 point(Float32(std::min(r, 1e30)), 0.0f, 10.0f);
+    const Float32 white[3] = {1.0f, 1.0f, 1.0f};
+    view.DrawPointArray(1, &point, white, 3, nullptr);
+
+    hostrt::ViewCamera camera;
+    camera.width = camera.height = 200;
+    camera.focal = 100.0;
+    camera.background = Vector(0.0);
+    const std::string png =
+      (std::filesystem::temp_directory_path() / ("pantor-ground-" + std::to_string(::getpid()) + ".png")).string();
+    std::string error;
+    ASSERT_TRUE(hostrt::RasteriseDrawRecords(hostrt::DrawRecords(view), camera, png, &error)) << error;
+    hostrt::FloatImage image;
+    ASSERT_TRUE(hostrt::ReadImage(png, image, &error)) << error;
+    std::filesystem::remove(png);
+
+    EXPECT_EQ(image.At(30, 150)[1], 1.0f);  // ground below the horizon (row 100)
+    EXPECT_EQ(image.At(30, 190)[1], 1.0f);
+    EXPECT_EQ(image.At(30, 50)[1], 0.0f);  // nothing above it
+    EXPECT_EQ(image.At(100, 195)[0], 1.0f);  // the line, from the bottom edge up
+    EXPECT_EQ(image.At(100, 110)[0], 1.0f);
+    EXPECT_EQ(image.At(100, 50)[0], 0.0f);
+    EXPECT_EQ(image.At(30, 120)[0], 1.0f);
+    EXPECT_EQ(image.At(199, 100)[2], 0.0f);
   }
 }
 }  // namespace

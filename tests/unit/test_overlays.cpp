@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "c4d_bitmap.h"
 #include "c4d_clipmap.h"
 #include "c4d_render.h"
+#include "c4d_thread.h"
 #include "host_access.h"
 #include "host_console.h"
 #include "host_render.h"
@@ -461,6 +463,7 @@ TEST_F(OverlayTest, LogoFillsTheCornerWidenedByTheAspect)
     {400, 200, {339, 169, 399, 199}},  // N = 29.29, corner 30 x 30, A = 2
     {300, 300, {255, 255, 299, 299}},  // N = 43.93: the corner square itself
     {200, 400, {169, 339, 199, 399}},  // A = 0.5
+    {8192, 40, {6962, 33, 8191, 39}},  // N = 5.86, corner 6 x 6, A = 204.8: the logo stretched 175 times
   };
   for (const auto& row : rows)
   {
@@ -482,6 +485,60 @@ TEST_F(OverlayTest, LogoFillsTheCornerWidenedByTheAspect)
     EXPECT_NEAR(HostAccess::Pixel(buffer, box.right, box.bottom)[0], 1.0f, 1e-4f);
     // The scaled logo is kept
     EXPECT_EQ(logo->GetBw(), box.Width());
+  }
+}
+
+// The render's thread asked for a break: the pass stops at its next row or step and says so. A thread that
+// answers yes after n questions; the mask covers the whole frame, row by row.
+std::atomic<int> g_breakQuestions{0};
+int g_breakAfter = 0;
+Bool BreakAfterSomeQuestions()
+{
+  return Bool(++g_breakQuestions > g_breakAfter);
+}
+
+TEST_F(OverlayTest, TheThreadsBreakStopsThePass)
+{
+  constexpr Int32 side = 64;
+  const Bitmap mask = SolidBitmap(8, 8, 1, 0, 0);
+  OverlaySettings s = SquareFrame(side);
+  s.maskMode = 1;
+  s.mask = mask.get();
+  s.drawCredits = s.drawTime = s.drawFrame = true;
+  const std::unique_ptr<BaseThread> thread = HostAccess::Thread(BreakAfterSomeQuestions);
+  s.thread = thread.get();
+  const struct
+  {
+    const char* what;
+    int breakAfter;
+    RENDERRESULT expected;
+    Int32 drawnRows;  // rows of the mask blended; -1: every row and the texts as without a thread
+  } rows[] = {
+    {"break before the pass", 0, RENDERRESULT::USERBREAK, 0},
+    {"break after two rows of the mask", 3, RENDERRESULT::USERBREAK, 2},
+    {"no break", 1 << 30, RENDERRESULT::OK, -1},
+  };
+  for (const auto& row : rows)
+  {
+    SCOPED_TRACE(row.what);
+    g_breakQuestions = 0;
+    g_breakAfter = row.breakAfter;
+    VPBuffer buffer(side, side);
+    OpenPass pass(&buffer);
+    EXPECT_EQ(DrawOverlays(s, &pass.render), row.expected);
+    if (row.drawnRows >= 0)
+    {
+      const Box box = DrawnBox(buffer);
+      EXPECT_EQ(box.bottom + 1, row.drawnRows);
+      continue;
+    }
+    OverlaySettings free = s;
+    free.thread = nullptr;
+    VPBuffer whole(side, side);
+    OpenPass wholePass(&whole);
+    EXPECT_EQ(DrawOverlays(free, &wholePass.render), RENDERRESULT::OK);
+    const Float32* pixels = HostAccess::Pixels(buffer);
+    EXPECT_TRUE(std::equal(pixels, pixels + side * side * 4, HostAccess::Pixels(whole)));
   }
 }
 

@@ -20,17 +20,62 @@ constexpr double kPieceLength = 3.0;   // pixels: lines are depth-tested piece b
 constexpr int kSphereRings = 16;
 constexpr int kSphereSegments = 32;
 
-// Camera space (x right, y up, z forward) to pixels (x right, y down) of the final image.
+// A plane of camera space, the side where a x + b y + c z + d >= 0 kept.
+struct ClipPlane
+{
+  Float a = 0.0, b = 0.0, c = 0.0, d = 0.0;
+  Float At(const Vector& p) const { return a * p.x + b * p.y + c * p.z + d; }
+};
+
+// Camera space (x right, y up, z forward) to pixels (x right, y down) of the final image. What is drawn is
+// first cut to the view's clip volume: in front of the near plane and inside the image widened by a guard
+// band of one image size on every side. Everything past the band is off the image anyway, and what is kept
+// projects to pixels of a few image sizes at most, which whole numbers hold and sums of products compute
+// exactly enough (a ground plane reaching far behind the camera projects, uncut, far beyond 2^31 pixels).
 struct Projector
 {
+  Projector(const Matrix& fromWorld, Float focalLength, Float parallelZoom, Int32 width, Int32 height)
+    : cameraFromWorld(fromWorld), focal(focalLength), zoom(parallelZoom), cx(width * 0.5), cy(height * 0.5)
+  {
+    const Float guard = Float(std::max(width, height));
+    const Float left = cx + guard, right = width + guard - cx, top = cy + guard, bottom = height + guard - cy;
+    if (Parallel())
+    {
+      // cx + zoom x in [-guard, width + guard], cy - zoom y likewise
+      planes[0] = {zoom, 0.0, 0.0, left};
+      planes[1] = {-zoom, 0.0, 0.0, right};
+      planes[2] = {0.0, -zoom, 0.0, top};
+      planes[3] = {0.0, zoom, 0.0, bottom};
+    }
+    else
+    {
+      // The same for cx + focal x / z with z > 0, multiplied by z
+      planes[0] = {focal, 0.0, left, 0.0};
+      planes[1] = {-focal, 0.0, right, 0.0};
+      planes[2] = {0.0, -focal, top, 0.0};
+      planes[3] = {0.0, focal, bottom, 0.0};
+    }
+    // The near plane last: each corner it leaves lies on it or before it, whatever the sizes
+    planes[4] = {0.0, 0.0, 1.0, -kNearPlane};
+  }
+
   Matrix cameraFromWorld;
   Float focal = 0.0;
   Float zoom = 0.0;  // > 0: parallel
   Float cx = 0.0, cy = 0.0;
+  ClipPlane planes[5];  // left, right, top, bottom, near
 
   bool Parallel() const { return zoom > 0.0; }
   Vector ToCamera(const Vector& world) const { return cameraFromWorld * world; }
-  // A camera-space point in front of the near plane -> pixel.
+  // Whether a camera-space point lies inside the clip volume.
+  bool Inside(const Vector& c) const
+  {
+    for (const ClipPlane& plane : planes)
+      if (!(plane.At(c) >= 0.0))
+        return false;
+    return true;
+  }
+  // A camera-space point inside the clip volume -> pixel.
   void ToPixel(const Vector& c, double& x, double& y) const
   {
     if (Parallel())
@@ -45,6 +90,38 @@ struct Projector
     }
   }
 };
+
+// Where the segment from a to b meets a plane on which a is fa and b is fb, of opposite signs. Worked out from
+// the end nearer the plane, whose short step keeps its precision where the other end lies very far away,
+// and as a blend of the two ends, whose difference may be too large for a double.
+Vector Cut(const Vector& a, Float fa, const Vector& b, Float fb)
+{
+  if (std::fabs(fa) > std::fabs(fb))
+    return Cut(b, fb, a, fa);
+  const Float t = fa / (fa - fb);
+  return a * (1.0 - t) + b * t;
+}
+
+bool Finite(const Vector& v)
+{
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// A value in [0, 1]; NaN as 0.
+Float Unit(Float v)
+{
+  return v > 0.0 ? (v < 1.0 ? v : 1.0) : 0.0;
+}
+
+// A coordinate as a whole number in [lo, hi]: values beyond, infinite or NaN ones never reach the conversion.
+int ClampToInt(double v, int lo, int hi)
+{
+  if (!(v > double(lo)))
+    return lo;
+  if (v >= double(hi))
+    return hi;
+  return int(v);
+}
 
 Float Alpha(Int32 transparency)
 {
@@ -61,35 +138,55 @@ Float LineWidth(const BaseContainer& params)
 
 Vector Clamped(const Vector& c)
 {
-  return Vector(std::clamp(c.x, 0.0, 1.0), std::clamp(c.y, 0.0, 1.0), std::clamp(c.z, 0.0, 1.0));
+  return Vector(Unit(c.x), Unit(c.y), Unit(c.z));
 }
 
-// A polygon in camera space, cut to the part in front of the near plane.
-std::vector<Vector> ClipPolygon(const std::vector<Vector>& poly)
+// A polygon in camera space cut to the clip volume, one plane after the other (Sutherland-Hodgman); empty
+// when nothing is left or a corner is not finite.
+std::vector<Vector> ClipPolygon(const std::vector<Vector>& poly, const Projector& view)
 {
-  std::vector<Vector> out;
-  for (size_t i = 0; i < poly.size(); ++i)
+  for (const Vector& p : poly)
+    if (!Finite(p))
+      return {};
+  std::vector<Vector> in = poly, out;
+  for (const ClipPlane& plane : view.planes)
   {
-    const Vector& a = poly[i];
-    const Vector& b = poly[(i + 1) % poly.size()];
-    const bool aIn = a.z >= kNearPlane, bIn = b.z >= kNearPlane;
-    if (aIn)
-      out.push_back(a);
-    if (aIn != bIn)
-      out.push_back(a + (b - a) * ((kNearPlane - a.z) / (b.z - a.z)));
+    out.clear();
+    for (size_t i = 0; i < in.size(); ++i)
+    {
+      const Vector& a = in[i];
+      const Vector& b = in[(i + 1) % in.size()];
+      const Float fa = plane.At(a), fb = plane.At(b);
+      if (!std::isfinite(fa) || !std::isfinite(fb))
+        return {};
+      const bool aIn = fa >= 0.0, bIn = fb >= 0.0;
+      if (aIn)
+        out.push_back(a);
+      if (aIn != bIn)
+        out.push_back(Cut(a, fa, b, fb));
+    }
+    std::swap(in, out);
+    if (in.size() < 3)
+      return {};
   }
-  return out;
+  return in;
 }
 
-// A segment in camera space, cut to the part in front of the near plane.
-bool ClipSegment(Vector& a, Vector& b)
+// A segment in camera space cut to the clip volume; false when nothing is left or an end is not finite.
+bool ClipSegment(Vector& a, Vector& b, const Projector& view)
 {
-  if (a.z < kNearPlane && b.z < kNearPlane)
+  if (!Finite(a) || !Finite(b))
     return false;
-  if (a.z < kNearPlane)
-    a = a + (b - a) * ((kNearPlane - a.z) / (b.z - a.z));
-  else if (b.z < kNearPlane)
-    b = b + (a - b) * ((kNearPlane - b.z) / (a.z - b.z));
+  for (const ClipPlane& plane : view.planes)
+  {
+    const Float fa = plane.At(a), fb = plane.At(b);
+    if (!std::isfinite(fa) || !std::isfinite(fb) || (fa < 0.0 && fb < 0.0))
+      return false;
+    if (fa < 0.0)
+      a = Cut(a, fa, b, fb);
+    else if (fb < 0.0)
+      b = Cut(a, fa, b, fb);
+  }
   return true;
 }
 
@@ -135,7 +232,11 @@ void AddFill(Scene& scene, const Projector& view, const std::vector<Vector>& wor
 {
   Fill f;
   for (const Vector& p : world)
+  {
     f.corners.push_back(view.ToCamera(p));
+    if (!Finite(f.corners.back()))
+      return;  // nowhere to draw it, and no depth to sort it by
+  }
   for (const Vector& c : f.corners)
     f.depth += c.z / Float(f.corners.size());
   f.colour = colour;
@@ -148,8 +249,10 @@ void AddFill(Scene& scene, const Projector& view, const std::vector<Vector>& wor
 void AddStroke(Scene& scene, const Projector& view, const Vector& worldA, const Vector& worldB, const Vector& colour,
                const DrawState& s, bool overScene)
 {
-  scene.strokes.push_back(Stroke{view.ToCamera(worldA), view.ToCamera(worldB), colour, Alpha(s.transparency),
-                                 LineWidth(s.params), overScene});
+  Stroke stroke{view.ToCamera(worldA), view.ToCamera(worldB), colour, Alpha(s.transparency), LineWidth(s.params),
+                overScene};
+  if (Finite(stroke.a) && Finite(stroke.b))
+    scene.strokes.push_back(stroke);
 }
 
 void Collect(Scene& scene, const Projector& view, const DrawRecord& r)
@@ -261,10 +364,10 @@ public:
     const double area = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
     if (!(std::fabs(area) > 1e-12))
       return;
-    const int x0 = std::max(0, int(std::floor(std::min({x[0], x[1], x[2]}))));
-    const int x1 = std::min(_w - 1, int(std::ceil(std::max({x[0], x[1], x[2]}))));
-    const int y0 = std::max(0, int(std::floor(std::min({y[0], y[1], y[2]}))));
-    const int y1 = std::min(_h - 1, int(std::ceil(std::max({y[0], y[1], y[2]}))));
+    const int x0 = ClampToInt(std::floor(std::min({x[0], x[1], x[2]})), 0, _w);
+    const int x1 = ClampToInt(std::ceil(std::max({x[0], x[1], x[2]})), -1, _w - 1);
+    const int y0 = ClampToInt(std::floor(std::min({y[0], y[1], y[2]})), 0, _h);
+    const int y1 = ClampToInt(std::ceil(std::max({y[0], y[1], y[2]})), -1, _h - 1);
     const double inv = 1.0 / area;
     for (int py = y0; py <= y1; ++py)
       for (int px = x0; px <= x1; ++px)
@@ -276,7 +379,7 @@ public:
         if (b0 < 0.0 || b1 < 0.0 || b2 < 0.0)
           continue;
         const double qs = b0 * q[0] + b1 * q[1] + b2 * q[2];
-        const float z = float(parallel ? qs : 1.0 / qs);
+        const float z = float(std::min(parallel ? qs : 1.0 / qs, double(std::numeric_limits<float>::max())));
         const size_t i = Index(px, py);
         if (!(z < _depth[i]))
           continue;
@@ -321,7 +424,7 @@ Vector Shade(const Fill& f, const Projector& view)
 
 void DrawFill(SampleBuffer& buffer, const Projector& view, const Fill& f)
 {
-  const std::vector<Vector> clipped = ClipPolygon(f.corners);
+  const std::vector<Vector> clipped = ClipPolygon(f.corners, view);
   if (clipped.size() < 3)
     return;
   const Vector colour = Shade(f, view);
@@ -350,7 +453,9 @@ bool InFront(const SampleBuffer& buffer, const Projector& view, const Vector& c)
 {
   double x, y;
   view.ToPixel(c, x, y);
-  const int px = int(std::floor(x)), py = int(std::floor(y));
+  // Points off the image find no sample: nothing hides them there
+  const int px = ClampToInt(std::floor(x), -1, buffer.Width() / kSamples);
+  const int py = ClampToInt(std::floor(y), -1, buffer.Height() / kSamples);
   float farthest = 0.0f;
   bool any = false;
   for (int sy = 0; sy < kSamples; ++sy)
@@ -376,7 +481,7 @@ void SetColour(cairo_t* cr, const Vector& c, Float alpha)
 // A line in runs of the pieces that are not hidden.
 void DrawStroke(cairo_t* cr, const SampleBuffer& buffer, const Projector& view, Stroke s)
 {
-  if (!ClipSegment(s.a, s.b))
+  if (!ClipSegment(s.a, s.b, view))
     return;
   SetColour(cr, s.colour, s.alpha);
   cairo_set_line_width(cr, s.width);
@@ -384,7 +489,7 @@ void DrawStroke(cairo_t* cr, const SampleBuffer& buffer, const Projector& view, 
   view.ToPixel(s.a, ax, ay);
   view.ToPixel(s.b, bx, by);
   const double length = std::hypot(bx - ax, by - ay);
-  const int pieces = s.overScene ? 1 : std::clamp(int(std::ceil(length / kPieceLength)), 1, 4096);
+  const int pieces = s.overScene ? 1 : ClampToInt(std::ceil(length / kPieceLength), 1, 4096);
   bool open = false;
   for (int k = 0; k < pieces; ++k)
   {
@@ -413,7 +518,7 @@ void DrawStroke(cairo_t* cr, const SampleBuffer& buffer, const Projector& view, 
 
 void DrawPointMark(cairo_t* cr, const SampleBuffer& buffer, const Projector& view, const PointMark& d)
 {
-  if (d.p.z < kNearPlane || !InFront(buffer, view, d.p))
+  if (!view.Inside(d.p) || !InFront(buffer, view, d.p))
     return;
   double x, y;
   view.ToPixel(d.p, x, y);
@@ -461,7 +566,7 @@ bool RasteriseDrawRecords(const std::vector<DrawRecord>& records, const ViewCame
   if (cameraFromWorld == Matrix(Vector(), Vector(), Vector(), Vector()))
     return fail("the view camera's matrix is singular");
 
-  const Projector view{cameraFromWorld, camera.focal, camera.zoom, camera.width * 0.5, camera.height * 0.5};
+  const Projector view(cameraFromWorld, camera.focal, camera.zoom, camera.width, camera.height);
   Scene scene;
   for (const DrawRecord& r : records)
     Collect(scene, view, r);

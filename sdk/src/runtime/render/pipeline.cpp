@@ -203,6 +203,8 @@ private:
   BaseDraw* _view = nullptr;  // the job's view, else the document's render view
   RenderData* _rd = nullptr;
   Render _render;
+  // The render's thread as the effects' Execute sees it: it asks for a break once the render is interrupted.
+  std::unique_ptr<BaseThread> _thread = HostAccess::Thread([] { return Bool(RenderInterruption() != 0); });
   BaseContainer _settings;
   std::vector<ActiveEffect> _effects;
   const ActiveEffect* _lens = nullptr;
@@ -256,13 +258,19 @@ bool RenderRun::Execute(VIDEOPOSTCALL call, bool open, const BaseTime& time)
   vps.time = time;
   vps.doc = _doc;
   vps.render = &_render;
+  vps.thread = _thread.get();
   for (const ActiveEffect& e : _effects)
   {
     const RENDERRESULT r = e.effect.data->Execute(e.effect.node, &vps);
     if (r != RENDERRESULT::OK && !_failed)
     {
       _result.result = r;
-      Fail("a render effect stopped the render (result " + std::to_string(Int32(r)) + ")");
+      // An effect that stopped at the render's break says what the interruption says
+      const int signal = RenderInterruption();
+      if (r == RENDERRESULT::USERBREAK && signal != 0)
+        Fail(InterruptionText(signal));
+      else
+        Fail("a render effect stopped the render (result " + std::to_string(Int32(r)) + ")");
     }
   }
   return !_failed;
