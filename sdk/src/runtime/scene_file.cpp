@@ -798,7 +798,7 @@ public:
       }
       root["render_view"] = rv;
     }
-    const std::string deepest = Deeper(root, 0);
+    const std::string deepest = Deeper(root, 0, "");
     if (!deepest.empty())
       Fail(deepest, "nested deeper than " + std::to_string(kMaxNesting) + " levels");
     return root;
@@ -818,7 +818,7 @@ private:
   static double Frame(Float frames, const std::string& where)
   {
     if (!(std::abs(frames) <= double(std::numeric_limits<Int32>::max())))
-      Fail(where, WriteNumber(frames).dump() + " frames is beyond -2147483647 to 2147483647");
+      Fail(where, "a frame beyond -2147483647 to 2147483647");
     return frames;
   }
 
@@ -851,17 +851,22 @@ private:
     return path;
   }
 
-  // Where below j, nested depth levels deep, the lists and objects go deeper than the reader takes them;
-  // empty when they do not.
-  static std::string Deeper(const json& j, size_t depth)
+  // The place of the first list or object below j (at path, nested depth levels deep) that goes deeper than
+  // the reader takes, in the reader's terms; empty when none does.
+  static std::string Deeper(const json& j, size_t depth, const std::string& path)
   {
     if (!j.is_structured())
       return {};
     if (depth >= kMaxNesting)
-      return "the document";
-    for (auto it = j.begin(); it != j.end(); ++it)
-      if (const std::string below = Deeper(*it, depth + 1); !below.empty())
-        return below;
+      return path;
+    size_t i = 0;
+    for (auto it = j.begin(); it != j.end(); ++it, ++i)
+    {
+      const std::string below =
+        j.is_array() ? path + "[" + std::to_string(i) + "]" : (path.empty() ? it.key() : path + "." + it.key());
+      if (const std::string deeper = Deeper(*it, depth + 1, below); !deeper.empty())
+        return deeper;
+    }
     return {};
   }
 
@@ -896,7 +901,7 @@ private:
           value = {{"time", json::array({t.GetNumerator(), t.GetDenominator()})}};
           break;
         }
-        case DA_CONTAINER: value = {{"container", Container(*v.GetContainer(), nullptr, vw + ".container")}}; break;
+        case DA_CONTAINER: value = {{"container", Container(*v.GetContainer(), nullptr, vw)}}; break;
         case DA_ALIASLINK:
         {
           // Links to objects of the document keep their path, links to shaders their name; others
