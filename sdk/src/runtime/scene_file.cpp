@@ -749,6 +749,8 @@ public:
     json root = json::object();
     root["format"] = "pantor-scene 1";
     root["name"] = Text(_doc->GetDocumentName().GetStd(), "name");
+    if (_doc->GetFps() <= 0)
+      Fail("fps", "expected a positive whole number");
     root["fps"] = _doc->GetFps();
     const Float fps = Float(_doc->GetFps());
     root["time"] = {{"min", Frame(_doc->GetMinTime().Get() * fps, "time.min")},
@@ -910,7 +912,12 @@ private:
           if (const auto* op = dynamic_cast<const BaseObject*>(node))
             value = {{"link", Path(op, vw)}};
           else if (const auto* sh = dynamic_cast<const BaseShader*>(node))
+          {
+            // The reader looks shaders up under the document's tags, where the writer lists them.
+            if (!dynamic_cast<const BaseTag*>(sh->GetUp()) || sh->GetDocument() != _doc)
+              Fail(vw, "the linked shader \"" + sh->GetName().GetStd() + "\" lies under no tag of the document");
             value = {{"link", kShaderLinkPrefix + Text(sh->GetName().GetStd(), vw)}};
+          }
           else
             value = {{"link", nullptr}};
           break;
