@@ -141,6 +141,8 @@ bool ParseSet(const std::string& text, Edit* edit, std::string* why)
   }
   else if (ParseFloat(v, &f))
     edit->value = GeData(Float(f));
+  else if (BaseTime t; ParseTime(v, &t))
+    edit->value = GeData(t);
   else
   {
     // x,y,z
@@ -156,7 +158,8 @@ bool ParseSet(const std::string& text, Edit* edit, std::string* why)
     }
     if (n != 3)
     {
-      *why = "--set " + text + ": the value must be a whole number, a number, true, false, x,y,z or \"text\"";
+      *why = "--set " + text +
+             ": the value must be a whole number, a number, true, false, x,y,z, N/D (a time) or \"text\"";
       return false;
     }
     edit->value = GeData(Vector(c[0], c[1], c[2]));
@@ -241,7 +244,8 @@ void AddEditOptions(CLI::App* command, EditOptions* options)
   options->setOption = command
                          ->add_option("--set", options->sets,
                                       "NODE.ID=VALUE (repeatable): NODE tag, effect, render or camera; VALUE a "
-                                      "whole number, number, true, false, x,y,z or \"text\" (also a file name)")
+                                      "whole number, number, true, false, x,y,z, N/D (a time of N/D seconds) "
+                                      "or \"text\" (also a file name)")
                          ->allow_extra_args(false);
   options->pressOption = command
                            ->add_option("--press", options->presses,

@@ -37,6 +37,17 @@ bool ParseFloat(const std::string& s, double* out)
   return ParseWhole(s, out, [](const std::string& t, size_t* used) { return std::stod(t, used); }) &&
          std::isfinite(*out);
 }
+bool ParseTime(const std::string& s, BaseTime* out)
+{
+  const size_t slash = s.find('/');
+  double n = 0.0, d = 0.0;
+  if (slash == std::string::npos || !ParseFloat(s.substr(0, slash), &n) || !ParseFloat(s.substr(slash + 1), &d) ||
+      !(d > 0.0))
+    return false;
+  *out = BaseTime(n, d);
+  return true;
+}
+
 bool ParseImageSize(const std::string& s, Int32* w, Int32* h)
 {
   const size_t x = s.find('x');

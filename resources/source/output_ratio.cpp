@@ -1,7 +1,6 @@
 #include "output_ratio.h"
 
 #include <cmath>
-#include <limits>
 
 namespace
 {
@@ -131,9 +130,9 @@ OutputAspect ComputeOutputAspect(const AspectInputs& in)
 
 std::optional<RenderSize> ResolutionForAspect(Float width, Float height, Float target, Bool keepWidth)
 {
-  // A pixel count: a whole number of at least 1 that an Int32 holds.
+  // A pixel count from 1 to the largest render side, truncated toward zero.
   const auto pixels = [](Float x) -> std::optional<Int32> {
-    if (!(x >= 1.0 && x < Float(std::numeric_limits<Int32>::max()) + 1.0))
+    if (!(x >= 1.0 && x < Float(kMaxRenderSide) + 1.0))
       return std::nullopt;
     return Int32(x);
   };

@@ -46,6 +46,10 @@ FieldOfView PanoramaFieldOfView(Bool custom, Float hfov, Float latMin, Float lat
 // The aspect of the output image; everything 0 and empty while the render effect is switched off.
 OutputAspect ComputeOutputAspect(const AspectInputs& in);
 
+// The largest image side the resolution buttons write: the render settings take widths and heights from 1
+// to 65536 pixels, and the host renders nothing larger.
+constexpr Int32 kMaxRenderSide = 65536;
+
 // A render size in pixels.
 struct RenderSize
 {
@@ -55,5 +59,5 @@ struct RenderSize
 
 // The size with the target ratio that keeps the width (or the height) of width x height; the other side is
 // rounded to the nearest pixel. None when the target is not a finite number above 0, or when the kept side or
-// the new side would not be a pixel count of at least 1 that fits an Int32.
+// the new side would not be a pixel count from 1 to kMaxRenderSide.
 std::optional<RenderSize> ResolutionForAspect(Float width, Float height, Float target, Bool keepWidth);

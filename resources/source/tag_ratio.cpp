@@ -2,6 +2,7 @@
 #include "PantorTag.h"
 #include "output_ratio.h"
 #include "pantor_ids.h"
+#include "pantor_log.h"
 #include "text_format.h"
 #include "tpantortag.h"
 #include "truncation.h"
@@ -20,6 +21,24 @@ RenderData* ActiveRenderData()
 int QuestionPixels(Float x)
 {
   return TruncateToInt32(x, 0);
+}
+
+// The question as the plug-in ships it: the current width, height and ratio, the new ones.
+constexpr const char* kBuiltInQuestion = "Set render resolution from %d x %d (aspect %.4f) to %d x %d (aspect %.4f)?";
+
+// The question's format from the string resource, when its placeholders take what the question passes; a
+// translation that asks for other values would make printf read what was never passed, so the built-in text
+// stands in and the console says why.
+std::string QuestionFormat()
+{
+  constexpr FormatArgument kInt = FormatArgument::Integer, kDouble = FormatArgument::Double;
+  const std::string format = StringToStd(GeLoadString(IDS_SET_RESOLUTION_QUESTION));
+  if (FormatTakes(format.c_str(), {kInt, kInt, kDouble, kInt, kInt, kDouble}))
+    return format;
+  PluginLog("String %d does not take int, int, double, int, int, double in this order; the built-in "
+            "resolution question is used",
+            Int32(IDS_SET_RESOLUTION_QUESTION));
+  return kBuiltInQuestion;
 }
 }  // namespace
 
@@ -81,7 +100,7 @@ void PantorTag::SetRenderResolution(GeListNode* node, Int32 button)
     return;
   }
   // A ratio of 0, an infinite one (a custom panorama whose latitude limits meet) or one that is not a number
-  // gives no size; nor does a size that comes out below one pixel.
+  // gives no size; nor does a size that comes out below one pixel or beyond the largest the host renders.
   const Bool keepWidth = button == PANTORTAG_SET_RES_KEEP_WIDTH;
   const std::optional<RenderSize> size = ResolutionForAspect(w, h, target, keepWidth);
   if (!size)
@@ -90,7 +109,7 @@ void PantorTag::SetRenderResolution(GeListNode* node, Int32 button)
     return;
   }
 
-  const std::string format = StringToStd(GeLoadString(IDS_SET_RESOLUTION_QUESTION));
+  const std::string format = QuestionFormat();
   const std::string question = FormatText(format.c_str(), QuestionPixels(w), QuestionPixels(h), current,
                                           int(size->width), int(size->height), target);
   if (GeOutString(String(question), GEMB::YESNO | GEMB::ICONQUESTION) != GEMB_R::V_YES)

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "c4d_memory.h"
 #include "truncation.h"
@@ -84,6 +85,43 @@ std::string StringToStd(const String& s)
   std::string result(copy);
   DeleteMem(copy);
   return result;
+}
+
+bool FormatTakes(const char* format, std::initializer_list<FormatArgument> arguments)
+{
+  if (!format)
+    return false;
+  const FormatArgument* next = arguments.begin();
+  for (const char* p = format; *p; ++p)
+  {
+    if (*p != '%')
+      continue;
+    ++p;
+    if (*p == '%')
+      continue;
+    while (*p && std::strchr("-+ #0'", *p))
+      ++p;
+    while (*p >= '0' && *p <= '9')
+      ++p;
+    if (*p == '.')
+      for (++p; *p >= '0' && *p <= '9';)
+        ++p;
+    // A '$' after the digits would number the argument; it is no conversion letter and fails below.
+    const bool longModifier = *p == 'l';
+    if (longModifier)
+      ++p;
+    FormatArgument takes;
+    if (*p && std::strchr("diouxXc", *p) && !longModifier)
+      takes = FormatArgument::Integer;
+    else if (*p && std::strchr("fFeEgGaA", *p))
+      takes = FormatArgument::Double;
+    else
+      return false;
+    if (next == arguments.end() || *next != takes)
+      return false;
+    ++next;
+  }
+  return next == arguments.end();
 }
 
 std::string FormatText(const char* format, ...)

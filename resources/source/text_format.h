@@ -2,6 +2,7 @@
 #pragma once
 
 #include <ctime>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,19 @@ std::vector<String> SplitLines(const String& s);
 
 // printf-style formatting into a string as long as the text needs: nothing is cut, nothing overruns.
 std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// What one printf conversion consumes.
+enum class FormatArgument
+{
+  Integer,  // d i o u x X c: an int
+  Double,   // f F e E g G a A, also with the length l
+};
+
+// True when the conversions of format take exactly the given arguments, in their order: each with optional
+// flags (- + blank # 0 '), a width and a precision written as digits; "%%" takes nothing. Anything else (%s,
+// %n, %p, a width or precision of "*", numbered arguments, other length modifiers, a lone '%' at the end)
+// makes it false. A format that comes from a resource is checked so before it reaches printf.
+bool FormatTakes(const char* format, std::initializer_list<FormatArgument> arguments);
 
 // s as an 8-bit standard string in the host's XBIT encoding; empty when the host makes no copy.
 std::string StringToStd(const String& s);

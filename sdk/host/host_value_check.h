@@ -10,6 +10,10 @@
 
 namespace hostrt
 {
+// True when text is well-formed UTF-8 (no overlong forms, no surrogates, nothing beyond U+10FFFF); else
+// false with the offset of the first byte that is not, when badByte is given.
+bool IsUtf8(const std::string& text, size_t* badByte = nullptr);
+
 // What a node type allows for one parameter.
 struct ParameterRule
 {
@@ -34,9 +38,10 @@ public:
   const ParameterRule* Find(Int32 id) const;
 
   // Checks value for parameter id and turns it into the element's type: a whole number becomes a Float for
-  // a real element, a text a Filename for a filename element; a Bool element takes 0 and 1. unknownAllowed
-  // lets an ID that the rules do not name pass unchanged (a scene file keeps what a node stores beyond its
-  // description). False with a one-line reason that names the parameter and the values it takes.
+  // a real element, a text a Filename for a filename element; a Bool element takes 0 and 1. A minimum and
+  // maximum hold for a number and for each component of a vector; texts and file names must be UTF-8.
+  // unknownAllowed lets an ID that the rules do not name pass unchanged (a scene file keeps what a node
+  // stores beyond its description). False with a one-line reason that names the parameter and the values it takes.
   bool Check(Int32 id, GeData* value, bool unknownAllowed, std::string* why) const;
 
 private:

@@ -1,9 +1,11 @@
 // Scene files: reading, writing back, errors, and the scene subcommand of pantorhost.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -193,6 +195,95 @@ TEST_F(SceneFileTest, SavedDocumentReadsBackTheSame)
   BaseDocument::Free(again);
 }
 
+TEST_F(SceneFileTest, NumbersThatJsonCannotHoldReadAndWriteBack)
+{
+  // Derived values (a ratio whose denominator is 0) can be infinite or not a number: they are kept as texts.
+  const std::string text = R"({"objects": [{"type": "null", "name": "N", "position": ["-inf", 0, 1],
+    "data": {"1": {"float": "inf"}, "2": {"float": "-inf"}, "3": {"float": "nan"},
+             "4": {"vector": ["nan", 1e308, "inf"]}, "5": {"matrix": [[0, 0, 0], ["inf", 0, 0], [0, 1, 0], [0, 0, 1]]}}}]})";
+  std::string error;
+  BaseDocument* doc = hostrt::LoadSceneFile(Write("inf.json", text), &error);
+  ASSERT_NE(doc, nullptr) << error;
+  const BaseObject* op = doc->GetFirstObject();
+  const BaseContainer* bc = op->GetDataInstance();
+  EXPECT_EQ(op->GetRelPos().x, -HUGE_VAL);
+  EXPECT_EQ(bc->GetFloat(1), HUGE_VAL);
+  EXPECT_EQ(bc->GetFloat(2), -HUGE_VAL);
+  EXPECT_TRUE(std::isnan(bc->GetFloat(3)));
+  EXPECT_TRUE(std::isnan(bc->GetVector(4).x));
+  EXPECT_EQ(bc->GetVector(4).z, HUGE_VAL);
+
+  const std::string first = (dir / "first.json").string(), again = (dir / "again.json").string();
+  ASSERT_TRUE(hostrt::SaveSceneFile(doc, first, &error)) << error;
+  std::string saved = Read(first);
+  for (size_t at = saved.find("\"null\""); at != std::string::npos; at = saved.find("\"null\""))
+    saved.erase(at, 6);  // the object type
+  EXPECT_EQ(saved.find("null"), std::string::npos) << saved;
+  BaseDocument* copy = hostrt::LoadSceneFile(first, &error);
+  ASSERT_NE(copy, nullptr) << error;
+  ASSERT_TRUE(hostrt::SaveSceneFile(copy, again, &error)) << error;
+  EXPECT_EQ(Read(first), Read(again));
+  BaseDocument::Free(doc);
+  BaseDocument::Free(copy);
+}
+
+// The writer refuses, with the place, what the reader would refuse: no file it writes fails to load.
+TEST_F(SceneFileTest, WhatTheReaderWouldRefuseIsNotWritten)
+{
+  const struct
+  {
+    const char* what;
+    std::function<void(BaseDocument*)> spoil;
+    const char* reason;
+  } rows[] = {
+    {"a name not in UTF-8", [](BaseDocument* d) { d->GetFirstObject()->SetName(String("Ri\xffg")); },
+     "objects[0].name: not valid UTF-8 at byte 2"},
+    {"a text not in UTF-8 in a sub-container",
+     [](BaseDocument* d) {
+       BaseContainer* bc = d->GetFirstObject()->GetDown()->GetTag(kSceneTag)->GetDataInstance();
+       BaseContainer sub = bc->GetContainer(1099);
+       sub.SetString(1, String("\xc3("));
+       bc->SetContainer(1099, sub);
+     },
+     "objects[0].children[0].tags[1].data.1099.1: not valid UTF-8 at byte 0"},
+    {"a time without a denominator",
+     [](BaseDocument* d) { d->GetFirstObject()->GetDataInstance()->SetTime(7, BaseTime(1.0, 0.0)); },
+     "objects[0].data.7: a time needs"},
+    {"a render size the host refuses",
+     [](BaseDocument* d) { d->GetActiveRenderData()->GetDataInstance()->SetFloat(RDATA_XRES, 0.0); },
+     "render_settings[1].data.5008: 5008 \"Width\" takes 1 to 65536; not 0"},
+    {"a link through a name holding a slash",
+     [](BaseDocument* d) { d->GetFirstObject()->GetNext()->SetName(String("Floor/Wall")); },
+     "objects[0].children[0].tags[1].data.1037: the path \"Floor/Wall\" would name no object"},
+    {"a document time beyond the frames",
+     [](BaseDocument* d) { d->SetTime(BaseTime(1.0e12, 1.0)); }, "time.current: a frame beyond"},
+    {"objects nested too deep",
+     [](BaseDocument* d) {
+       BaseObject* parent = d->GetFirstObject();
+       for (int i = 0; i < 130; ++i)
+       {
+         BaseObject* child = BaseObject::Alloc(Onull);
+         d->InsertObject(child, parent, nullptr);
+         parent = child;
+       }
+     },
+     "objects[0].children[0].children[0]"},
+  };
+  for (const auto& row : rows)
+  {
+    SCOPED_TRACE(row.what);
+    std::string error;
+    BaseDocument* doc = hostrt::LoadSceneFile(Write("demo.json", kScene), &error);
+    ASSERT_NE(doc, nullptr) << error;
+    row.spoil(doc);
+    const std::string out = (dir / "out.json").string();
+    EXPECT_FALSE(hostrt::SaveSceneFile(doc, out, &error));
+    EXPECT_NE(error.find("cannot write " + out + ": " + row.reason), std::string::npos) << error;
+    EXPECT_FALSE(std::filesystem::exists(out));
+    BaseDocument::Free(doc);
+  }
+}
+
 TEST_F(SceneFileTest, MalformedFilesGiveAReasonAndNoDocument)
 {
   struct Row
@@ -206,6 +297,8 @@ TEST_F(SceneFileTest, MalformedFilesGiveAReasonAndNoDocument)
     {R"({"objects": [{"type": "teapot"}]})", "objects[0].type: unknown type \"teapot\""},
     {R"({"objects": [{"type": 4711}]})", "unknown object type 4711"},
     {R"({"objects": [{"type": "camera", "position": [1, 2]}]})", "objects[0].position: expected a vector"},
+    {R"({"objects": [{"type": "camera", "position": ["Inf", 0, 0]}]})", "objects[0].position: expected a vector"},
+    {R"({"objects": [{"type": "null", "data": {"5": {"float": "infinity"}}}]})", "\"float\" value of the wrong form"},
     {R"({"objects": [{"type": "null", "tags": [{"type": 1888888}]}]})", "is its plug-in loaded?"},
     {R"({"objects": [{"type": "null", "data": {"x1": {"int": 1}}}]})", "a container key must be a whole number"},
     {R"({"objects": [{"type": "null", "data": {"5": {"colour": 1}}}]})", "\"colour\" value of the wrong form"},
@@ -311,5 +404,21 @@ TEST_F(SceneFileTest, SceneCommandTagsEvaluatesPrintsAndSaves)
   EXPECT_NE(out.find("unknown type \"teapot\""), std::string::npos) << out;
   EXPECT_EQ(RunHost("scene " + scene + plugins + " --add-tag Nobody", &out), 1);
   EXPECT_NE(out.find("no object named \"Nobody\""), std::string::npos) << out;
+}
+
+// A ratio the tag derives as infinite (the latitude limits of a custom panorama meet) is saved and loads again.
+TEST_F(SceneFileTest, SceneCommandSavesAnInfiniteRatioThatLoadsAgain)
+{
+  const std::string plugins = std::string(" --plugins ") + PANTOR_PLUGINS_DIR + "/pantor360camr23";
+  const std::string tag = R"({"type": )" + std::to_string(ID_PANTORTAG) + R"(, "data": {"1006": {"int": 0},
+    "1011": {"int": 1}, "1014": {"float": 1.5707963267948966}, "1015": {"float": 1.5707963267948966}}})";
+  const std::string scene =
+    Write("polar.json", R"({"objects": [{"type": "camera", "name": "Cam", "tags": [)" + tag + "]}]}");
+  const std::string saved = (dir / "saved.json").string();
+  std::string out;
+  ASSERT_EQ(RunHost("scene " + scene + plugins + " --evaluate -o " + saved, &out), 0) << out;
+  EXPECT_NE(Read(saved).find("\"float\": \"inf\""), std::string::npos);
+  ASSERT_EQ(RunHost("scene " + saved + plugins, &out), 0) << out;
+  EXPECT_NE(out.find("1040: float inf"), std::string::npos) << out;
 }
 }  // namespace

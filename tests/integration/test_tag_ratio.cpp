@@ -1,6 +1,7 @@
 // The camera tag's output aspect and its render-resolution and render-settings buttons, through the module.
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host_messagebox.h"
+#include "pantorhost_run.h"
 #include "tagged_camera_scene.h"
 #include "tpantortag.h"
 #include "vppantor360cam.h"
@@ -174,6 +176,8 @@ TEST_F(TagAspectTest, ResolutionButtonsAskAndSetTheOtherSide)
     {"keep width, panorama", PANTORTAG_SET_RES_KEEP_WIDTH, 0, false, 1920, 1080, 2.0, 1920, 960},
     // A stereo render takes the stereo ratio: a vertical cross side by side is 6:4.
     {"keep height, stereo cross", PANTORTAG_SET_RES_KEEP_HEIGHT, 5, true, 1000, 1000, 1.5, 1500, 1000},
+    // A horizontal strip of 6:1 reaches close to the largest render side.
+    {"keep height, widest strip", PANTORTAG_SET_RES_KEEP_HEIGHT, 6, false, 1000, 10922, 6.0, 65532, 10922},
   };
   for (const Case& c : cases)
   {
@@ -234,8 +238,10 @@ TEST_F(TagAspectTest, UnusableRatioWritesNoSize)
     Float hfov, latMin, latMax;
   };
   // Latitude limits that meet give an infinite ratio, with no horizontal range not a number; an unknown
-  // projection gives 0.
+  // projection gives 0. A panorama of all longitudes over a sliver of latitude (ratio 62832) gives a width
+  // beyond what the host renders, or a height below one pixel.
   const Case cases[] = {
+    {"a ratio too wide for a render size", PANTORTAG_PROJECTION_PANORAMA, PI2, 0.0, 1.0e-4},
     {"limits meet at the north pole", PANTORTAG_PROJECTION_PANORAMA, PI, PI05, PI05},
     {"limits meet at the south pole", PANTORTAG_PROJECTION_PANORAMA, PI, -PI05, -PI05},
     {"no range at all", PANTORTAG_PROJECTION_PANORAMA, 0.0, 0.0, 0.0},
@@ -274,5 +280,52 @@ TEST_F(TagAspectTest, RenderSettingsButtonsOpenTheRenderSettings)
   ASSERT_EQ(called.size(), before + 3);
   for (size_t i = before; i < called.size(); ++i)
     EXPECT_EQ(called[i], IDM_RENDERSETTINGS);
+}
+
+// A translated question is used only when its placeholders take what the question passes (int, int, double,
+// int, int, double); any other gives way to the built-in question, with a console line, and never reaches
+// printf.
+TEST(TranslatedQuestion, OtherPlaceholdersGiveWayToTheBuiltInText)
+{
+  namespace fs = std::filesystem;
+  const fs::path built = fs::path(PANTOR_PLUGINS_DIR) / "pantor360camr23";
+  const fs::path dir = fs::temp_directory_path() / ("pantor-question-" + std::to_string(::getpid()));
+  const fs::path copy = dir / "pantor360camr23";
+  fs::remove_all(dir);
+  fs::create_directories(copy);
+  fs::copy_file(built / "pantor360camr23.so", copy / "pantor360camr23.so");
+  fs::copy(built / "res", copy / "res", fs::copy_options::recursive);
+  std::ifstream in(built / "res" / "strings.json");
+  nlohmann::json table = nlohmann::json::parse(in);
+
+  const std::string builtIn = "question: Set render resolution from 2048 x 326 (aspect 6.2822) to ";
+  const struct
+  {
+    const char* text;
+    std::string question;  // how the question starts
+  } rows[] = {
+    {"Aufl\u00f6sung %d x %d (%.2f) auf %d x %d (%.2f) setzen?", "question: Aufl\u00f6sung 2048 x 326 (6.28) auf "},
+    {"From %d x %d (%.4f) to %d x %d (%.4f) in %s?", builtIn},  // one placeholder more than passed
+    {"From %d x %d (%d) to %d x %d (%.4f)?", builtIn},        // an int where a double is passed
+    {"From %f x %d?", builtIn},
+  };
+  for (const auto& row : rows)
+  {
+    SCOPED_TRACE(row.text);
+    table["strings"][std::to_string(IDS_SET_RESOLUTION_QUESTION)] = row.text;
+    std::ofstream(copy / "res" / "strings.json") << table.dump();
+    const HostRun r = RunPantorhost("scene " + (built / "Examples" / "Cylindrical.json").string() + " --plugins " +
+                                      copy.string() + " --press " + Param("tag", PANTORTAG_SET_RES_KEEP_HEIGHT) +
+                                      " --answer no",
+                                    (dir / "err.txt").string());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(row.question), std::string::npos) << r.out;
+    const bool fellBack = row.question == builtIn;
+    EXPECT_EQ(r.err.find("String " + std::to_string(IDS_SET_RESOLUTION_QUESTION) + " does not take") !=
+                std::string::npos,
+              fellBack)
+      << r.err;
+  }
+  fs::remove_all(dir);
 }
 }  // namespace

@@ -186,4 +186,31 @@ TEST(FormatText, HoldsTextOfAnyLength)
   EXPECT_EQ(text, word + " 1920 x 1080 (1.7778)");
   EXPECT_EQ(FormatText("%s", ""), "");
 }
+
+TEST(FormatTakes, AcceptsOnlyConversionsOfTheArgumentsInTheirOrder)
+{
+  constexpr FormatArgument kInt = FormatArgument::Integer, kDouble = FormatArgument::Double;
+  const struct
+  {
+    const char* format;
+    bool takes;  // int, int, double, int, int, double
+  } rows[] = {
+    {"Set render resolution from %d x %d (aspect %.4f) to %d x %d (aspect %.4f)?", true},
+    {"%i%%%5i %-+ #0'12.3lf %x %X %.2e", true},
+    {"%d %d %f %d %d %f %s", false},  // one more placeholder than arguments
+    {"%d %d %f %d %d", false},        // one fewer
+    {"%d %d %d %d %d %f", false},     // an int where a double is passed
+    {"%d %d %f %d %d %Lf", false},    // a long double
+    {"%ld %d %f %d %d %f", false},    // a long
+    {"%*d %d %f %d %d %f", false},    // a width that takes an argument
+    {"%2$d %1$d %f %d %d %f", false}, // numbered arguments
+    {"%d %d %f %d %d %f %n", false},
+    {"%d %d %f %d %d %f %", false},   // a lone '%' at the end
+    {"", false},
+  };
+  for (const auto& row : rows)
+    EXPECT_EQ(FormatTakes(row.format, {kInt, kInt, kDouble, kInt, kInt, kDouble}), row.takes) << row.format;
+  EXPECT_TRUE(FormatTakes("no placeholders, 100%% sure", {}));
+  EXPECT_FALSE(FormatTakes(nullptr, {}));
+}
 }  // namespace

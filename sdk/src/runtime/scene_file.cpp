@@ -8,6 +8,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -189,16 +190,34 @@ Int32 TypeOf(const json& j, const std::string& where, hostrt::PluginKind kind)
   Fail(where, "unknown type \"" + name + "\"");
 }
 
-Vector ReadVector(const json& j, const std::string& where)
+// A number of a value: a JSON number, or one of the texts that stand for the numbers JSON cannot hold,
+// "inf", "-inf" and "nan"; nothing for anything else.
+std::optional<double> NumberOf(const json& j)
 {
-  if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() || !j[2].is_number())
-    Fail(where, "expected a vector [x, y, z]");
-  return Vector(j[0].get<double>(), j[1].get<double>(), j[2].get<double>());
+  if (j.is_number())
+    return j.get<double>();
+  if (j.is_string())
+  {
+    const std::string& s = j.get_ref<const std::string&>();
+    if (s == "inf")
+      return std::numeric_limits<double>::infinity();
+    if (s == "-inf")
+      return -std::numeric_limits<double>::infinity();
+    if (s == "nan")
+      return std::numeric_limits<double>::quiet_NaN();
+  }
+  return std::nullopt;
 }
 
-json WriteVector(const Vector& v)
+Vector ReadVector(const json& j, const std::string& where)
 {
-  return json::array({v.x, v.y, v.z});
+  std::optional<double> c[3];
+  if (j.is_array() && j.size() == 3)
+    for (size_t i = 0; i < 3; ++i)
+      c[i] = NumberOf(j[i]);
+  if (!c[0] || !c[1] || !c[2])
+    Fail(where, "expected a vector [x, y, z]");
+  return Vector(*c[0], *c[1], *c[2]);
 }
 
 // Links are resolved once the whole tree is there.
@@ -564,8 +583,8 @@ private:
       return GeData(ReadWhole<Int32>(v, where));
     if (type == "int64" && v.is_number_integer())
       return GeData(ReadWhole<Int64>(v, where));
-    if (type == "float" && v.is_number())
-      return GeData(Float(v.get<double>()));
+    if (const std::optional<double> number = NumberOf(v); type == "float" && number)
+      return GeData(Float(*number));
     if (type == "vector")
       return GeData(ReadVector(v, where));
     if (type == "matrix")
@@ -696,6 +715,14 @@ private:
 
 // ---- Writing
 
+// Numbers that JSON cannot hold are written as texts, which the reader takes back.
+json WriteNumber(Float v)
+{
+  if (std::isfinite(v))
+    return v;
+  return std::isnan(v) ? "nan" : v > 0.0 ? "inf" : "-inf";
+}
+
 std::string ObjectPath(const BaseObject* op)
 {
   std::string path = op->GetName().GetStd();
@@ -704,111 +731,286 @@ std::string ObjectPath(const BaseObject* op)
   return path;
 }
 
-json WriteContainer(const BaseContainer& bc, const BaseDocument* doc)
-{
-  json out = json::object();
-  for (const auto& [id, v] : HostAccess::Entries(bc))
-  {
-    json value;
-    switch (v.GetType())
-    {
-      case DA_LONG: value = {{"int", v.GetInt32()}}; break;
-      case DA_LLONG: value = {{"int64", v.GetInt64()}}; break;
-      case DA_REAL: value = {{"float", v.GetFloat()}}; break;
-      case DA_VECTOR: value = {{"vector", WriteVector(v.GetVector())}}; break;
-      case DA_MATRIX:
-      {
-        const Matrix m = v.GetMatrix();
-        value = {{"matrix", json::array({WriteVector(m.off), WriteVector(m.v1), WriteVector(m.v2), WriteVector(m.v3)})}};
-        break;
-      }
-      case DA_STRING: value = {{"string", v.GetString().GetStd()}}; break;
-      case DA_FILENAME: value = {{"filename", v.GetFilename().GetStd()}}; break;
-      case DA_TIME: value = {{"time", json::array({v.GetTime().GetNumerator(), v.GetTime().GetDenominator()})}}; break;
-      case DA_CONTAINER: value = {{"container", WriteContainer(*v.GetContainer(), doc)}}; break;
-      case DA_ALIASLINK:
-      {
-        // Links to objects of the document keep their path, links to shaders their name; others
-        // cannot be written.
-        const BaseList2D* node = v.GetLink(doc);
-        if (const auto* op = dynamic_cast<const BaseObject*>(node))
-          value = {{"link", ObjectPath(op)}};
-        else if (const auto* sh = dynamic_cast<const BaseShader*>(node))
-          value = {{"link", kShaderLinkPrefix + sh->GetName().GetStd()}};
-        else
-          value = {{"link", nullptr}};
-        break;
-      }
-      case CUSTOMGUI_PRIORITY_DATA:
-      {
-        const auto* p = v.GetCustomDataType<PriorityData>(CUSTOMGUI_PRIORITY_DATA);
-        value = {{"priority",
-                  {{"mode", p->GetPriorityValue(PRIORITYVALUE_MODE).GetInt32()},
-                   {"priority", p->GetPriorityValue(PRIORITYVALUE_PRIORITY).GetInt32()},
-                   {"camera_dependent", p->GetPriorityValue(PRIORITYVALUE_CAMERADEPENDENT).GetBool()}}}};
-        break;
-      }
-      default: continue;  // values without a file form (nil, other custom types) are left out
-    }
-    out[std::to_string(id)] = value;
-  }
-  return out;
-}
-
 json TypeName(Int32 type)
 {
   const std::string name = hostrt::HostTypeName(type);
   return name.empty() ? json(type) : json(name);
 }
 
-json WriteShaders(const GeListNode* owner, const BaseDocument* doc)
+// Builds the JSON of a document and refuses, with the place in the reader's terms, anything that the reader
+// would refuse, so that every file it lets through loads again.
+class Writer
 {
-  json shaders = json::array();
-  for (const GeListNode* c = owner->GetDown(); c; c = c->GetNext())
-    if (const auto* sh = dynamic_cast<const BaseShader*>(c))
-    {
-      json type = json(sh->GetType());
-      for (const auto& [name, id] : ShaderTypes())
-        if (id == sh->GetType())
-          type = name;
-      shaders.push_back({{"type", type}, {"name", sh->GetName().GetStd()}, {"data", WriteContainer(*sh->GetDataInstance(), doc)}});
-    }
-  return shaders;
-}
+public:
+  explicit Writer(const BaseDocument* doc) : _doc(doc) {}
 
-json WriteObject(const BaseObject* op, const BaseDocument* doc)
-{
-  json j = json::object();
-  j["type"] = TypeName(op->GetType());
-  j["name"] = op->GetName().GetStd();
-  j["position"] = WriteVector(op->GetRelPos());
-  j["rotation"] = WriteVector(op->GetRelRot());
-  j["scale"] = WriteVector(op->GetRelScale());
-  if (op->GetRenderMode() != MODE::UNDEF)
-    j["render_mode"] = op->GetRenderMode() == MODE::ON ? "on" : "off";
-  if (doc->GetActiveObject() == op)
-    j["active"] = true;
-  j["data"] = WriteContainer(*op->GetDataInstance(), doc);
-  json tags = json::array();
-  for (const BaseTag* t = op->GetFirstTag(); t; t = t->GetNext())
+  json Document()
   {
-    json tj = {{"type", TypeName(t->GetType())}, {"name", t->GetName().GetStd()}};
-    if (doc->GetActiveTag() == t)
-      tj["active"] = true;
-    if (const json shaders = WriteShaders(t, doc); !shaders.empty())
-      tj["shaders"] = shaders;
-    tj["data"] = WriteContainer(*t->GetDataInstance(), doc);
-    tags.push_back(tj);
+    json root = json::object();
+    root["format"] = "pantor-scene 1";
+    root["name"] = Text(_doc->GetDocumentName().GetStd(), "name");
+    if (_doc->GetFps() <= 0)
+      Fail("fps", "expected a positive whole number");
+    root["fps"] = _doc->GetFps();
+    const Float fps = Float(_doc->GetFps());
+    root["time"] = {{"min", Frame(_doc->GetMinTime().Get() * fps, "time.min")},
+                    {"max", Frame(_doc->GetMaxTime().Get() * fps, "time.max")},
+                    {"current", Frame(_doc->GetTime().Get() * fps, "time.current")}};
+    json objects = json::array();
+    size_t i = 0;
+    for (const BaseObject* op = _doc->GetFirstObject(); op; op = op->GetNext(), ++i)
+      objects.push_back(Object(op, "objects[" + std::to_string(i) + "]"));
+    root["objects"] = objects;
+    json settings = json::array();
+    i = 0;
+    for (const RenderData* rd = _doc->GetFirstRenderData(); rd; rd = rd->GetNext(), ++i)
+    {
+      const std::string where = "render_settings[" + std::to_string(i) + "]";
+      json rj = {{"name", Text(rd->GetName().GetStd(), where + ".name")}};
+      if (_doc->GetActiveRenderData() == rd)
+        rj["active"] = true;
+      rj["data"] = Container(*rd->GetDataInstance(), rd, where + ".data");
+      json effects = json::array();
+      size_t k = 0;
+      for (const BaseVideoPost* vp = rd->GetFirstVideoPost(); vp; vp = vp->GetNext(), ++k)
+      {
+        const std::string ew = where + ".effects[" + std::to_string(k) + "]";
+        effects.push_back({{"type", TypeName(vp->GetType())},
+                           {"name", Text(vp->GetName().GetStd(), ew + ".name")},
+                           {"enabled", !vp->GetBit(BIT_VPDISABLED)},
+                           {"data", Container(*vp->GetDataInstance(), vp, ew + ".data")}});
+      }
+      rj["effects"] = effects;
+      settings.push_back(rj);
+    }
+    root["render_settings"] = settings;
+    const BaseDraw* view = _doc->GetRenderBaseDraw();
+    const BaseObject* camera = hostrt::ViewSceneCamera(*view, _doc);
+    const BaseContainer& viewParameters = HostAccess::State(*view).viewParameters;
+    if (camera || viewParameters.GetEntryCount() > 0)
+    {
+      json rv = json::object();
+      rv["camera"] = camera ? json(Path(camera, "render_view.camera", true)) : json(nullptr);
+      if (viewParameters.GetEntryCount() > 0)
+      {
+        json params = json::object();
+        for (const auto& [id, v] : HostAccess::Entries(viewParameters))
+          params[std::to_string(id)] = v.GetInt32();
+        rv["parameters"] = params;
+      }
+      root["render_view"] = rv;
+    }
+    const std::string deepest = Deeper(root, 0, "");
+    if (!deepest.empty())
+      Fail(deepest, "nested deeper than " + std::to_string(kMaxNesting) + " levels");
+    return root;
   }
-  if (!tags.empty())
-    j["tags"] = tags;
-  json children = json::array();
-  for (const BaseObject* c = op->GetDown(); c; c = c->GetNext())
-    children.push_back(WriteObject(c, doc));
-  if (!children.empty())
-    j["children"] = children;
-  return j;
-}
+
+private:
+  // A text as the reader takes it: UTF-8.
+  static const std::string& Text(const std::string& text, const std::string& where)
+  {
+    size_t bad = 0;
+    if (!hostrt::IsUtf8(text, &bad))
+      Fail(where, "not valid UTF-8 at byte " + std::to_string(bad));
+    return text;
+  }
+
+  // A document time in frames, within the range the reader takes.
+  static double Frame(Float frames, const std::string& where)
+  {
+    if (!(std::abs(frames) <= double(std::numeric_limits<Int32>::max())))
+      Fail(where, "a frame beyond -2147483647 to 2147483647");
+    return frames;
+  }
+
+  static json Vec(const Vector& v) { return json::array({WriteNumber(v.x), WriteNumber(v.y), WriteNumber(v.z)}); }
+
+  // The path a link is written as. One that the reader would not find (a name holding "/"), or that finds
+  // no camera for the render view, cannot be written; a namesake earlier in the tree takes the link.
+  std::string Path(const BaseObject* op, const std::string& where, bool camera = false) const
+  {
+    const std::string path = Text(ObjectPath(op), where);
+    const BaseObject* level = _doc->GetFirstObject();
+    const BaseObject* found = nullptr;
+    for (size_t start = 0; start <= path.size();)
+    {
+      const size_t end = std::min(path.find('/', start), path.size());
+      const std::string name = path.substr(start, end - start);
+      found = nullptr;
+      for (const BaseObject* o = level; o && !found; o = o->GetNext())
+        if (o->GetName().GetStd() == name)
+          found = o;
+      if (!found)
+        break;
+      level = found->GetDown();
+      start = end + 1;
+    }
+    if (!found)
+      Fail(where, "the path \"" + path + "\" would name no object (a name holds \"/\")");
+    if (camera && found->GetType() != Ocamera)
+      Fail(where, "the path \"" + path + "\" would name an object that is not a camera");
+    return path;
+  }
+
+  // The place of the first list or object below j (at path, nested depth levels deep) that goes deeper than
+  // the reader takes, in the reader's terms; empty when none does.
+  static std::string Deeper(const json& j, size_t depth, const std::string& path)
+  {
+    if (!j.is_structured())
+      return {};
+    if (depth >= kMaxNesting)
+      return path;
+    size_t i = 0;
+    for (auto it = j.begin(); it != j.end(); ++it, ++i)
+    {
+      const std::string below =
+        j.is_array() ? path + "[" + std::to_string(i) + "]" : (path.empty() ? it.key() : path + "." + it.key());
+      if (const std::string deeper = Deeper(*it, depth + 1, below); !deeper.empty())
+        return deeper;
+    }
+    return {};
+  }
+
+  // A node's container; its own entries (not those inside a sub-container) checked against its type's rules,
+  // as the reader checks them. holder is null for a sub-container.
+  json Container(const BaseContainer& bc, const BaseList2D* holder, const std::string& where)
+  {
+    json out = json::object();
+    for (const auto& [id, v] : HostAccess::Entries(bc))
+    {
+      const std::string vw = where + "." + std::to_string(id);
+      json value;
+      switch (v.GetType())
+      {
+        case DA_LONG: value = {{"int", v.GetInt32()}}; break;
+        case DA_LLONG: value = {{"int64", v.GetInt64()}}; break;
+        case DA_REAL: value = {{"float", WriteNumber(v.GetFloat())}}; break;
+        case DA_VECTOR: value = {{"vector", Vec(v.GetVector())}}; break;
+        case DA_MATRIX:
+        {
+          const Matrix m = v.GetMatrix();
+          value = {{"matrix", json::array({Vec(m.off), Vec(m.v1), Vec(m.v2), Vec(m.v3)})}};
+          break;
+        }
+        case DA_STRING: value = {{"string", Text(v.GetString().GetStd(), vw)}}; break;
+        case DA_FILENAME: value = {{"filename", Text(v.GetFilename().GetStd(), vw)}}; break;
+        case DA_TIME:
+        {
+          const BaseTime t = v.GetTime();
+          if (!std::isfinite(t.GetNumerator()) || !std::isfinite(t.GetDenominator()) || !(t.GetDenominator() > 0.0))
+            Fail(vw, "a time needs a finite numerator and a positive denominator");
+          value = {{"time", json::array({t.GetNumerator(), t.GetDenominator()})}};
+          break;
+        }
+        case DA_CONTAINER: value = {{"container", Container(*v.GetContainer(), nullptr, vw)}}; break;
+        case DA_ALIASLINK:
+        {
+          // Links to objects of the document keep their path, links to shaders their name; others
+          // cannot be written.
+          const BaseList2D* node = v.GetLink(_doc);
+          if (const auto* op = dynamic_cast<const BaseObject*>(node))
+            value = {{"link", Path(op, vw)}};
+          else if (const auto* sh = dynamic_cast<const BaseShader*>(node))
+          {
+            // The reader looks shaders up under the document's tags, where the writer lists them.
+            if (!dynamic_cast<const BaseTag*>(sh->GetUp()) || sh->GetDocument() != _doc)
+              Fail(vw, "the linked shader \"" + sh->GetName().GetStd() + "\" lies under no tag of the document");
+            value = {{"link", kShaderLinkPrefix + Text(sh->GetName().GetStd(), vw)}};
+          }
+          else
+            value = {{"link", nullptr}};
+          break;
+        }
+        case CUSTOMGUI_PRIORITY_DATA:
+        {
+          const auto* p = v.GetCustomDataType<PriorityData>(CUSTOMGUI_PRIORITY_DATA);
+          value = {{"priority",
+                    {{"mode", p->GetPriorityValue(PRIORITYVALUE_MODE).GetInt32()},
+                     {"priority", p->GetPriorityValue(PRIORITYVALUE_PRIORITY).GetInt32()},
+                     {"camera_dependent", p->GetPriorityValue(PRIORITYVALUE_CAMERADEPENDENT).GetBool()}}}};
+          break;
+        }
+        default: continue;  // values without a file form (nil, other custom types) are left out
+      }
+      if (holder)
+        Check(holder, id, v, vw);
+      out[std::to_string(id)] = value;
+    }
+    return out;
+  }
+
+  // A value that the node's rules refuse would fail the load: it is not written.
+  void Check(const BaseList2D* node, Int32 id, const GeData& v, const std::string& where)
+  {
+    std::unique_ptr<hostrt::ParameterRules>& rules = _rules[node->GetType()];
+    if (!rules)
+      rules = std::make_unique<hostrt::ParameterRules>(node->GetType());
+    GeData copy = v;
+    std::string why;
+    if (!rules->Check(id, &copy, true, &why))
+      Fail(where, why);
+  }
+
+  json Shaders(const GeListNode* owner, const std::string& where)
+  {
+    json shaders = json::array();
+    size_t i = 0;
+    for (const GeListNode* c = owner->GetDown(); c; c = c->GetNext())
+      if (const auto* sh = dynamic_cast<const BaseShader*>(c))
+      {
+        const std::string sw = where + "[" + std::to_string(i++) + "]";
+        json type = json(sh->GetType());
+        for (const auto& [name, id] : ShaderTypes())
+          if (id == sh->GetType())
+            type = name;
+        shaders.push_back({{"type", type},
+                           {"name", Text(sh->GetName().GetStd(), sw + ".name")},
+                           {"data", Container(*sh->GetDataInstance(), sh, sw + ".data")}});
+      }
+    return shaders;
+  }
+
+  json Object(const BaseObject* op, const std::string& where)
+  {
+    json j = json::object();
+    j["type"] = TypeName(op->GetType());
+    j["name"] = Text(op->GetName().GetStd(), where + ".name");
+    j["position"] = Vec(op->GetRelPos());
+    j["rotation"] = Vec(op->GetRelRot());
+    j["scale"] = Vec(op->GetRelScale());
+    if (op->GetRenderMode() != MODE::UNDEF)
+      j["render_mode"] = op->GetRenderMode() == MODE::ON ? "on" : "off";
+    if (_doc->GetActiveObject() == op)
+      j["active"] = true;
+    j["data"] = Container(*op->GetDataInstance(), op, where + ".data");
+    json tags = json::array();
+    size_t i = 0;
+    for (const BaseTag* t = op->GetFirstTag(); t; t = t->GetNext(), ++i)
+    {
+      const std::string tw = where + ".tags[" + std::to_string(i) + "]";
+      json tj = {{"type", TypeName(t->GetType())}, {"name", Text(t->GetName().GetStd(), tw + ".name")}};
+      if (_doc->GetActiveTag() == t)
+        tj["active"] = true;
+      if (const json shaders = Shaders(t, tw + ".shaders"); !shaders.empty())
+        tj["shaders"] = shaders;
+      tj["data"] = Container(*t->GetDataInstance(), t, tw + ".data");
+      tags.push_back(tj);
+    }
+    if (!tags.empty())
+      j["tags"] = tags;
+    json children = json::array();
+    i = 0;
+    for (const BaseObject* c = op->GetDown(); c; c = c->GetNext(), ++i)
+      children.push_back(Object(c, where + ".children[" + std::to_string(i) + "]"));
+    if (!children.empty())
+      j["children"] = children;
+    return j;
+  }
+
+  const BaseDocument* _doc;
+  std::map<Int32, std::unique_ptr<hostrt::ParameterRules>> _rules;  // by node type, loaded once
+};
 }  // namespace
 
 namespace hostrt
@@ -885,50 +1087,16 @@ bool SaveSceneFile(BaseDocument* doc, const std::string& path, std::string* erro
       *error = "no document to save";
     return false;
   }
-  json root = json::object();
-  root["format"] = "pantor-scene 1";
-  root["name"] = doc->GetDocumentName().GetStd();
-  root["fps"] = doc->GetFps();
-  const Float fps = Float(doc->GetFps());
-  root["time"] = {{"min", doc->GetMinTime().Get() * fps},
-                  {"max", doc->GetMaxTime().Get() * fps},
-                  {"current", doc->GetTime().Get() * fps}};
-  json objects = json::array();
-  for (const BaseObject* op = doc->GetFirstObject(); op; op = op->GetNext())
-    objects.push_back(WriteObject(op, doc));
-  root["objects"] = objects;
-  json settings = json::array();
-  for (const RenderData* rd = doc->GetFirstRenderData(); rd; rd = rd->GetNext())
+  json root;
+  try
   {
-    json rj = {{"name", rd->GetName().GetStd()}};
-    if (doc->GetActiveRenderData() == rd)
-      rj["active"] = true;
-    rj["data"] = WriteContainer(*rd->GetDataInstance(), doc);
-    json effects = json::array();
-    for (const BaseVideoPost* vp = rd->GetFirstVideoPost(); vp; vp = vp->GetNext())
-      effects.push_back({{"type", TypeName(vp->GetType())},
-                         {"name", vp->GetName().GetStd()},
-                         {"enabled", !vp->GetBit(BIT_VPDISABLED)},
-                         {"data", WriteContainer(*vp->GetDataInstance(), doc)}});
-    rj["effects"] = effects;
-    settings.push_back(rj);
+    root = Writer(doc).Document();
   }
-  root["render_settings"] = settings;
-  const BaseDraw* view = doc->GetRenderBaseDraw();
-  const BaseObject* camera = hostrt::ViewSceneCamera(*view, doc);
-  const BaseContainer& viewParameters = HostAccess::State(*view).viewParameters;
-  if (camera || viewParameters.GetEntryCount() > 0)
+  catch (const SceneError& e)
   {
-    json rv = json::object();
-    rv["camera"] = camera ? json(ObjectPath(camera)) : json(nullptr);
-    if (viewParameters.GetEntryCount() > 0)
-    {
-      json params = json::object();
-      for (const auto& [id, v] : HostAccess::Entries(viewParameters))
-        params[std::to_string(id)] = v.GetInt32();
-      rv["parameters"] = params;
-    }
-    root["render_view"] = rv;
+    if (error)
+      *error = "cannot write " + path + ": " + e.message;
+    return false;
   }
   return ReplaceFileContent(path, root.dump(2) + "\n", error);
 }

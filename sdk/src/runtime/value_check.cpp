@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "c4d_baseobject.h"
 #include "c4d_bitmapbutton.h"
@@ -83,7 +84,7 @@ const char* TypeWords(Int32 dtype)
     case DTYPE_COLOR: return "a vector x,y,z";
     case DTYPE_STRING: return "a text";
     case DTYPE_FILENAME: return "a file name";
-    case DTYPE_TIME: return "a time";
+    case DTYPE_TIME: return "a time (seconds as N/D)";
     case DTYPE_BASELISTLINK: return "a link";
     default: return "no value";
   }
@@ -104,6 +105,16 @@ std::string Choices(const BaseContainer& cycle)
     text += (text.empty() ? "" : ", ") + number + (name == number ? "" : " (" + name + ")");
   }
   return text;
+}
+
+// The text or file name a value holds; nothing for other values.
+std::optional<std::string> TextOf(const GeData& v)
+{
+  if (v.GetType() == DA_STRING)
+    return v.GetString().GetStd();
+  if (v.GetType() == DA_FILENAME)
+    return v.GetFilename().GetString().GetStd();
+  return std::nullopt;
 }
 
 std::string RangeWords(const ParameterRule& r)
@@ -158,6 +169,46 @@ GeData Typed(const ParameterRule& r, const GeData& v)
 }
 }  // namespace
 
+bool IsUtf8(const std::string& text, size_t* badByte)
+{
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  size_t i = 0;
+  while (i < n)
+  {
+    const unsigned char c = s[i];
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+    if (c < 0x80)
+      length = 1;
+    else if (c >= 0xC2 && c <= 0xDF)
+      length = 2;
+    else if (c >= 0xE0 && c <= 0xEF)
+    {
+      length = 3;
+      low = c == 0xE0 ? 0xA0 : 0x80;   // no overlong forms
+      high = c == 0xED ? 0x9F : 0xBF;  // no surrogates
+    }
+    else if (c >= 0xF0 && c <= 0xF4)
+    {
+      length = 4;
+      low = c == 0xF0 ? 0x90 : 0x80;   // no overlong forms
+      high = c == 0xF4 ? 0x8F : 0xBF;  // nothing beyond U+10FFFF
+    }
+    bool ok = length > 0 && n - i >= length;
+    for (size_t k = 1; ok && k < length; ++k)
+      ok = k == 1 ? s[i + 1] >= low && s[i + 1] <= high : s[i + k] >= 0x80 && s[i + k] <= 0xBF;
+    if (!ok)
+    {
+      if (badByte)
+        *badByte = i;
+      return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
 ParameterRules::ParameterRules(Int32 nodeType)
 {
   _rules = HostRules(nodeType);
@@ -195,9 +246,16 @@ const ParameterRule* ParameterRules::Find(Int32 id) const
 
 bool ParameterRules::Check(Int32 id, GeData* value, bool unknownAllowed, std::string* why) const
 {
+  const ParameterRule* r = Find(id);
+  // A text is UTF-8 whatever node holds it: the scene file cannot keep anything else.
+  size_t bad = 0;
+  if (const std::optional<std::string> text = TextOf(*value); text && !IsUtf8(*text, &bad))
+  {
+    *why = (r ? Label(*r) : std::to_string(id)) + " takes a UTF-8 text; not valid UTF-8 at byte " + std::to_string(bad);
+    return false;
+  }
   if (!_described)
     return true;
-  const ParameterRule* r = Find(id);
   if (!r)
   {
     if (unknownAllowed)
@@ -243,6 +301,17 @@ bool ParameterRules::Check(Int32 id, GeData* value, bool unknownAllowed, std::st
       *why = Label(*r) + " takes a whole number; not " + Number(v);
       return false;
     }
+  }
+  if ((r->dtype == DTYPE_VECTOR || r->dtype == DTYPE_COLOR) && (r->hasMin || r->hasMax))
+  {
+    const Vector v = typed.GetVector();
+    for (const Float c : {v.x, v.y, v.z})
+      if ((r->hasMin && !(c >= r->min)) || (r->hasMax && !(c <= r->max)))
+      {
+        *why = Label(*r) + " takes x, y and z each " + RangeWords(*r) + "; not " + Number(v.x) + "," + Number(v.y) +
+               "," + Number(v.z);
+        return false;
+      }
   }
   *value = typed;
   return true;
