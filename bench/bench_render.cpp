@@ -1,15 +1,5 @@
-// Whole renders of the demo world through the plug-in, timed and measured. Each figure is one command:
-//   pantor_render_bench panorama [W H]        the panorama preset on 1 and on 8 threads
-//   pantor_render_bench stereo-cubemap [W H]  a stereo cubemap (12 channels) and the process's peak memory
-//   pantor_render_bench merge-path            the host's merge step against the effect's merge alone:
-//                                             a side-by-side stereo panorama 8192x4096 and a stereo cubemap
-//                                             4096x3072
-//   pantor_render_bench stereo-vs-mono [W H]  a stereo cubemap (12 channels) against a mono panorama of the
-//                                             same output size (default 4096x3072)
-//   pantor_render_bench memory                peak memory of a render, less the process before it, against
-//                                             its pictures: stereo cubemap 4096x3072, mono panorama
-//                                             8192x4096, mono fisheye 4096x4096, each written to a PNG
-//   pantor_render_bench samples [W H]         a panorama at 1, 4 and 16 samples per pixel
+// Whole renders of the demo world through the plug-in, timed and measured. Each figure is one command,
+// `pantor_render_bench MODE [W H]`; the modes are listed in kModes below (and by --help).
 // Every line ends with the figures as name=value counters.
 #include <sys/resource.h>
 #include <unistd.h>
@@ -66,7 +56,8 @@ enum class Stereo
 };
 
 // A demo document; fresh drops the documents made before.
-BaseDocument* Demo(const std::string& name, Int32 width, Int32 height, Stereo stereo, bool fresh = true)
+BaseDocument* Demo(const std::string& name, Int32 width, Int32 height, Stereo stereo, bool fresh = true,
+                   Int32 layout = PANTOR360CAM_LAYOUT_CROSS_HORIZONTAL)
 {
   if (fresh)
     hostrt::ResetDocuments(true);
@@ -84,8 +75,12 @@ BaseDocument* Demo(const std::string& name, Int32 width, Int32 height, Stereo st
   settings->SetFloat(RDATA_YRES, height);
   settings->SetBool(RDATA_STEREO, stereo != Stereo::Off);
   for (BaseVideoPost* vp = rd->GetFirstVideoPost(); vp; vp = vp->GetNext())
-    if (vp->GetType() == ID_PANTOR360CAM && stereo == Stereo::SideBySide)
-      vp->GetDataInstance()->SetInt32(PANTOR360CAM_STEREO_MODE, PANTOR360CAM_STEREO_SIDE_BY_SIDE);
+    if (vp->GetType() == ID_PANTOR360CAM)
+    {
+      if (stereo == Stereo::SideBySide)
+        vp->GetDataInstance()->SetInt32(PANTOR360CAM_STEREO_MODE, PANTOR360CAM_STEREO_SIDE_BY_SIDE);
+      vp->GetDataInstance()->SetInt32(PANTOR360CAM_CUBEMAP_LAYOUT, layout);
+    }
   return doc;
 }
 
@@ -232,11 +227,157 @@ void Memory(const char* label, const std::string& demo, Int32 w, Int32 h, Stereo
               "peak_mb=%.0f need_mb=%.0f ratio=%.2f\n",
               label, w, h, channels, t.ms, peak, before, need, peak, need, peak / need);
 }
+// ---- The modes
+
+void Panorama(int argc, char** argv)
+{
+  Int32 w = 4096, h = 2048;
+  Size(argc, argv, &w, &h);
+  BaseDocument* doc = Demo("panorama", w, h, Stereo::Off);
+  TimeRender(doc, 8);  // warm-up: caches, thread pool
+  const double one = BestOf(3, doc, 1).ms, eight = BestOf(3, doc, 8).ms;
+  std::printf("panorama %dx%d (best of 3): 1 thread %.0f ms, 8 threads %.0f ms  speed_up=%.2f\n", w, h, one, eight,
+              one / eight);
+  std::printf("machine: 8 threads of plain arithmetic run %.2f times as fast as one\n", MachineSpeedUp(8));
+}
+
+void StereoCubemap(int argc, char** argv)
+{
+  Int32 w = 4096, h = 3072;
+  Size(argc, argv, &w, &h);
+  const double before = PeakMegabytes();
+  BaseDocument* doc = Demo("cubemap", w, h, Stereo::SideBySide);
+  const Timed t = TimeRender(doc, 0);
+  std::printf("stereo cubemap %dx%d: %d channels, %.0f ms, peak memory %.0f MB (%.0f MB before the render)\n", w, h,
+              t.result.channels, t.ms, PeakMegabytes(), before);
+}
+
+void MergePaths(int, char**)
+{
+  MergePath("side-by-side panorama", "panorama", 8192, 4096);
+  MergePath("stereo cubemap", "cubemap", 4096, 3072);
+}
+
+// A side-by-side stereo cubemap in two layouts against a mono panorama of the same output size: the horizontal
+// cross, where half of each eye's area holds no face, and the 3x2 grid, where every pixel holds a face. On one
+// thread (the work itself) and on all cores.
+void StereoVsMono(int argc, char** argv)
+{
+  Int32 w = 4096, h = 3072;
+  Size(argc, argv, &w, &h);
+  // All documents open at once, their renders taking turns, so that all see the machine's other load alike.
+  BaseDocument* mono = Demo("panorama", w, h, Stereo::Off);
+  const struct
+  {
+    const char* name;
+    BaseDocument* doc;
+  } layouts[] = {
+    {"horizontal cross", Demo("cubemap", w, h, Stereo::SideBySide, false, PANTOR360CAM_LAYOUT_CROSS_HORIZONTAL)},
+    {"3x2 grid", Demo("cubemap", w, h, Stereo::SideBySide, false, PANTOR360CAM_LAYOUT_GRID_3X2)},
+  };
+  TimeRender(mono, 0);  // warm-up
+  for (const auto& [threads, rounds] : {std::pair<Int32, int>{1, 3}, {0, 5}})
+  {
+    double monoMs = 1e30;
+    double stereoMs[std::size(layouts)];
+    Int32 channels = 0;
+    std::fill(std::begin(stereoMs), std::end(stereoMs), 1e30);
+    for (int i = 0; i < rounds; ++i)
+    {
+      monoMs = std::min(monoMs, TimeRender(mono, threads).ms);
+      for (size_t l = 0; l < std::size(layouts); ++l)
+      {
+        const Timed t = TimeRender(layouts[l].doc, threads);
+        stereoMs[l] = std::min(stereoMs[l], t.ms);
+        channels = t.result.channels;
+      }
+    }
+    const std::string on = threads == 1 ? "1 thread" : std::to_string(std::thread::hardware_concurrency()) + " threads";
+    std::printf("%dx%d, %s (best of %d, taking turns): mono panorama %.0f ms\n", w, h, on.c_str(), rounds, monoMs);
+    for (size_t l = 0; l < std::size(layouts); ++l)
+      std::printf("  stereo cubemap, %s (%d channels): %.0f ms  ratio=%.2f\n", layouts[l].name, channels, stereoMs[l],
+                  stereoMs[l] / monoMs);
+  }
+}
+
+void Memories(int, char**)
+{
+  Memory("stereo cubemap", "cubemap", 4096, 3072, Stereo::SideBySide);
+  Memory("mono panorama", "panorama", 8192, 4096, Stereo::Off);
+  Memory("mono fisheye", "fisheye", 4096, 4096, Stereo::Off);
+}
+
+void Samples(int argc, char** argv)
+{
+  Int32 w = 2048, h = 1024;
+  Size(argc, argv, &w, &h);
+  BaseDocument* doc = Demo("panorama", w, h, Stereo::Off);
+  TimeRender(doc, 0);  // warm-up
+  double one = 0.0;
+  for (const Int32 n : {1, 4, 16})
+  {
+    doc->GetActiveRenderData()->GetDataInstance()->SetInt32(hostrt::RDATA_PIXEL_SAMPLES, n);
+    const double ms = BestOf(3, doc, 0).ms;
+    if (n == 1)
+      one = ms;
+    std::printf("panorama %dx%d, %2d samples per pixel (best of 3): %.0f ms  time_vs_one=%.2f "
+                "per_sample_vs_one=%.2f\n",
+                w, h, n, ms, ms / one, ms / one / n);
+  }
+}
+
+struct Mode
+{
+  const char* name;
+  const char* arguments;
+  const char* measures;
+  void (*run)(int argc, char** argv);
+};
+
+constexpr Mode kModes[] = {
+  {"panorama", "[W H]", "the panorama preset on 1 and on 8 threads (default 4096x2048)", Panorama},
+  {"stereo-cubemap", "[W H]", "a stereo cubemap (12 channels) and the process's peak memory (default 4096x3072)",
+   StereoCubemap},
+  {"merge-path", "", "the host's merge step against the effect's merge alone: a side-by-side stereo panorama "
+                     "8192x4096 and a stereo cubemap 4096x3072", MergePaths},
+  {"stereo-vs-mono", "[W H]", "a stereo cubemap (12 channels) in the horizontal cross and in the 3x2 grid against a "
+                              "mono panorama of the same output size, on 1 thread and on all (default 4096x3072)",
+   StereoVsMono},
+  {"memory", "", "peak memory of a render, less the process before it, against its pictures: stereo cubemap "
+                 "4096x3072, mono panorama 8192x4096, mono fisheye 4096x4096, each written to a PNG", Memories},
+  {"samples", "[W H]", "a panorama at 1, 4 and 16 samples per pixel (default 2048x1024)", Samples},
+};
+
+void PrintModes(FILE* out)
+{
+  std::fprintf(out, "usage: pantor_render_bench MODE [W H]\nmodes:\n");
+  for (const Mode& m : kModes)
+    std::fprintf(out, "  %-15s %-6s %s\n", m.name, m.arguments, m.measures);
+}
 }  // namespace
 
 int main(int argc, char** argv)
 {
-  const std::string mode = argc > 1 ? argv[1] : "panorama";
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "--help" || mode == "-h")
+  {
+    PrintModes(stdout);
+    return 0;
+  }
+  const Mode* chosen = nullptr;
+  for (const Mode& m : kModes)
+    if (mode == m.name)
+      chosen = &m;
+  if (!chosen)
+  {
+    // No mode, or one that does not exist: bad usage
+    if (mode.empty())
+      std::fprintf(stderr, "pantor_render_bench: a mode is required\n");
+    else
+      std::fprintf(stderr, "pantor_render_bench: unknown mode %s\n", mode.c_str());
+    PrintModes(stderr);
+    return 2;
+  }
   hostrt::SetConsoleEcho(false);
   std::string error;
   if (!hostrt::LoadPluginFolder(std::string(PANTOR_PLUGINS_DIR) + "/pantor360camr23", &error))
@@ -244,86 +385,7 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "pantor_render_bench: %s\n", error.c_str());
     return 1;
   }
-  if (mode == "panorama")
-  {
-    Int32 w = 4096, h = 2048;
-    Size(argc, argv, &w, &h);
-    BaseDocument* doc = Demo("panorama", w, h, Stereo::Off);
-    TimeRender(doc, 8);  // warm-up: caches, thread pool
-    const double one = BestOf(3, doc, 1).ms, eight = BestOf(3, doc, 8).ms;
-    std::printf("panorama %dx%d (best of 3): 1 thread %.0f ms, 8 threads %.0f ms  speed_up=%.2f\n", w, h, one, eight,
-                one / eight);
-    std::printf("machine: 8 threads of plain arithmetic run %.2f times as fast as one\n", MachineSpeedUp(8));
-  }
-  else if (mode == "stereo-cubemap")
-  {
-    Int32 w = 4096, h = 3072;
-    Size(argc, argv, &w, &h);
-    const double before = PeakMegabytes();
-    BaseDocument* doc = Demo("cubemap", w, h, Stereo::SideBySide);
-    const Timed t = TimeRender(doc, 0);
-    std::printf("stereo cubemap %dx%d: %d channels, %.0f ms, peak memory %.0f MB (%.0f MB before the render)\n", w, h,
-                t.result.channels, t.ms, PeakMegabytes(), before);
-  }
-  else if (mode == "merge-path")
-  {
-    MergePath("side-by-side panorama", "panorama", 8192, 4096);
-    MergePath("stereo cubemap", "cubemap", 4096, 3072);
-  }
-  else if (mode == "stereo-vs-mono")
-  {
-    Int32 w = 4096, h = 3072;
-    Size(argc, argv, &w, &h);
-    // Both documents open at once, their renders taking turns, so that both see the machine's other load
-    // alike; the best of five each.
-    BaseDocument* mono = Demo("panorama", w, h, Stereo::Off);
-    BaseDocument* stereo = Demo("cubemap", w, h, Stereo::SideBySide, false);
-    TimeRender(mono, 0);  // warm-up
-    double monoMs = 1e30, stereoMs = 1e30;
-    Int32 channels = 0;
-    for (int i = 0; i < 5; ++i)
-    {
-      monoMs = std::min(monoMs, TimeRender(mono, 0).ms);
-      const Timed s = TimeRender(stereo, 0);
-      stereoMs = std::min(stereoMs, s.ms);
-      channels = s.result.channels;
-    }
-    std::printf("%dx%d (best of 5, taking turns): mono panorama %.0f ms, stereo cubemap (%d channels) %.0f ms  "
-                "ratio=%.2f\n",
-                w, h, monoMs, channels, stereoMs, stereoMs / monoMs);
-  }
-  else if (mode == "memory")
-  {
-    Memory("stereo cubemap", "cubemap", 4096, 3072, Stereo::SideBySide);
-    Memory("mono panorama", "panorama", 8192, 4096, Stereo::Off);
-    Memory("mono fisheye", "fisheye", 4096, 4096, Stereo::Off);
-  }
-  else if (mode == "samples")
-  {
-    Int32 w = 2048, h = 1024;
-    Size(argc, argv, &w, &h);
-    BaseDocument* doc = Demo("panorama", w, h, Stereo::Off);
-    TimeRender(doc, 0);  // warm-up
-    double one = 0.0;
-    for (const Int32 n : {1, 4, 16})
-    {
-      doc->GetActiveRenderData()->GetDataInstance()->SetInt32(hostrt::RDATA_PIXEL_SAMPLES, n);
-      const double ms = BestOf(3, doc, 0).ms;
-      if (n == 1)
-        one = ms;
-      std::printf("panorama %dx%d, %2d samples per pixel (best of 3): %.0f ms  time_vs_one=%.2f "
-                  "per_sample_vs_one=%.2f\n",
-                  w, h, n, ms, ms / one, ms / one / n);
-    }
-  }
-  else
-  {
-    std::fprintf(stderr,
-                 "pantor_render_bench: unknown mode %s (panorama, stereo-cubemap, merge-path, stereo-vs-mono, "
-                 "memory, samples)\n",
-                 mode.c_str());
-    return 2;
-  }
+  chosen->run(argc, argv);
   hostrt::ResetDocuments(false);
   hostrt::UnloadAll();
   return 0;

@@ -308,6 +308,8 @@ int RunDescribe(const PluginOptions& plugins, const DescribeOptions& options)
   std::string error;
   if (!CheckDocumentSource("describe", options.scene, options.demo, &error))
     return Stop(kExitUsage, error);
+  if (options.node.empty())
+    return Stop(kExitUsage, "describe needs a NODE (tag, effect, render or camera)");
   if (!IsNodeName(options.node))
     return Stop(kExitUsage, "unknown node \"" + options.node + "\" (tag, effect, render or camera)");
 

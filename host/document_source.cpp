@@ -13,9 +13,14 @@ namespace pantorhost
 bool CheckDocumentSource(const std::string& command, const std::string& scene, const std::string& demo,
                          std::string* why)
 {
-  if (scene.empty() == demo.empty())
+  if (scene.empty() && demo.empty())
   {
-    *why = command + " needs a scene file or --demo NAME, not both";
+    *why = command + " needs a scene file or --demo NAME";
+    return false;
+  }
+  if (!scene.empty() && !demo.empty())
+  {
+    *why = command + " takes a scene file or --demo NAME, not both";
     return false;
   }
   if (!demo.empty() && !FindDemoPreset(demo))

@@ -213,8 +213,7 @@ try
     "describe", "Print a node's attribute view: groups, elements, values, hidden and disabled ones");
   describeCmd->add_option("args", describeArgs, "[SCENE] NODE: a scene file (not with --demo) and tag, effect, render "
                                                 "or camera")
-    ->expected(1, 2)
-    ->required();
+    ->expected(1, 2);
   describeCmd->add_option("--demo", describe.demo,
                           "Describe in a built-in demo: fulldome, fisheye, littleplanet, panorama, cylindrical, "
                           "cubemap, world");
@@ -287,7 +286,8 @@ try
   {
     if (!ReadEditScript(*describeCmd, describeEdits, &describe.edits, &why))
       return Usage(why);
-    describe.node = describeArgs.back();
+    if (!describeArgs.empty())
+      describe.node = describeArgs.back();
     if (describeArgs.size() == 2)
       describe.scene = describeArgs.front();
   }

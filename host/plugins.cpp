@@ -9,13 +9,28 @@ namespace pantorhost
 {
 namespace
 {
+// The plug-ins folder that belongs to this program: a build tree holds pantorhost in host/ and the deployable
+// plug-in folders in plugins/ beside it, so a tree that was copied or moved finds its own. Empty with a
+// reason when the program's own path cannot be read.
+std::filesystem::path DefaultPluginsDir(std::string* error)
+{
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec)
+  {
+    *error = "cannot find the program's own folder: /proc/self/exe: " + ec.message();
+    return {};
+  }
+  return self.parent_path().parent_path() / "plugins";
+}
+
 // The newest build in the default plug-ins folder (the last by name): the builds for the three host
 // versions register the same IDs, so one host loads one of them.
-std::vector<std::string> DefaultFolders()
+std::vector<std::string> NewestFolder(const std::filesystem::path& dir)
 {
   std::vector<std::string> folders;
   std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(PANTOR_DEFAULT_PLUGINS_DIR, ec))
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
     if (entry.is_directory())
       folders.push_back(entry.path().string());
   std::sort(folders.begin(), folders.end());
@@ -28,11 +43,18 @@ std::vector<std::string> DefaultFolders()
 bool LoadPlugins(const PluginOptions& options, std::string* error)
 {
   hostrt::SetFailingRegistration(options.failRegistration);
-  const std::vector<std::string> folders = options.folders.empty() ? DefaultFolders() : options.folders;
+  std::vector<std::string> folders = options.folders;
   if (folders.empty())
   {
-    *error = std::string("no plug-in folders found in ") + PANTOR_DEFAULT_PLUGINS_DIR;
-    return false;
+    const std::filesystem::path dir = DefaultPluginsDir(error);
+    if (dir.empty())
+      return false;
+    folders = NewestFolder(dir);
+    if (folders.empty())
+    {
+      *error = "no plug-in folders found in " + dir.lexically_normal().string();
+      return false;
+    }
   }
   const auto loaded = hostrt::LoadPluginFolders(folders, error);
   if (loaded.size() != folders.size())

@@ -2,6 +2,9 @@
 #include "PantorHelp.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <limits>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -20,16 +23,48 @@ enum : Int32
   MENU_NO_EXAMPLES = 9999,
 };
 
-// Every entry name of folder, files and sub-folders alike; none when the walker cannot be made.
-std::vector<String> FolderEntries(const Filename& folder)
+// Storage from the host's allocator, where the plug-in's memory comes from; an allocation the host refuses
+// throws std::bad_alloc.
+template <typename T>
+struct HostAllocator
 {
-  std::vector<String> names;
+  using value_type = T;
+  HostAllocator() = default;
+  template <typename U>
+  HostAllocator(const HostAllocator<U>&) noexcept
+  {
+  }
+  T* allocate(std::size_t n)
+  {
+    if (n > std::size_t(std::numeric_limits<Int>::max()) / sizeof(T))
+      throw std::bad_alloc();
+    if (void* p = NewMemClear(Int(n * sizeof(T))))
+      return static_cast<T*>(p);
+    throw std::bad_alloc();
+  }
+  void deallocate(T* p, std::size_t) noexcept { DeleteMem(static_cast<void*>(p)); }
+  friend bool operator==(const HostAllocator&, const HostAllocator&) { return true; }
+};
+using NameList = std::vector<String, HostAllocator<String>>;
+
+// Every entry name of folder, files and sub-folders alike; none when the walker cannot be made, and none when
+// the list cannot grow: the walk stops there and the menu offers no example, as for an empty folder.
+NameList FolderEntries(const Filename& folder)
+{
+  NameList names;
   BrowseFiles* walk = BrowseFiles::Alloc();
   if (!walk)
     return names;
   walk->Init(folder, 0);
-  while (walk->GetNext())
-    names.push_back(walk->GetFilename().GetString());
+  try
+  {
+    while (walk->GetNext())
+      names.push_back(walk->GetFilename().GetString());
+  }
+  catch (const std::bad_alloc&)
+  {
+    NameList().swap(names);
+  }
   BrowseFiles::Free(walk);
   return names;
 }
@@ -55,7 +90,7 @@ Bool PantorExamplesCommand::GetSubContainer(BaseDocument*, BaseContainer& submen
   const Filename folder = GeGetPluginPath() + Filename("/Examples");
   examples.clear();
 
-  std::vector<String> names = FolderEntries(folder);
+  NameList names = FolderEntries(folder);
   std::sort(names.begin(), names.end(), [](const String& a, const String& b) {
     return a.Compare(b, STRINGCOMPARISON::UNICODE_NUMBERS) < 0;
   });

@@ -1,5 +1,5 @@
 // Render effect: messages from the host: the website button, the reactions after a parameter was set, the
-// pictures of the header and of the layout preview, and the render notification.
+// pictures of the header and of the layout preview, the loading of its document and the render notification.
 #include "Pantor360CamVP.h"
 
 #include "build_variant.h"
@@ -113,6 +113,14 @@ Bool Pantor360CamVP::Message(GeListNode* node, Int32 type, void* data)
         if (id == PANTOR360CAM_HEADER || (id >= PANTOR360CAM_GRID_FIRST && id <= PANTOR360CAM_GRID_LAST))
           request->_bmp = ButtonPicture(id);
       }
+      break;
+
+    case MSG_DOCUMENTINFO:
+      // A loaded document brings its own layout settings after Init built the grid from the defaults: the
+      // preview grid and the hiding of its rows follow the stored layout from the start.
+      if (const auto* info = static_cast<const DocumentInfoData*>(data))
+        if (info->type == MSG_DOCUMENTINFO_TYPE_LOAD)
+          BuildCubemapLayout(false);
       break;
 
     case MSG_MULTI_RENDERNOTIFICATION:

@@ -5,6 +5,6 @@
 
 namespace hostrt
 {
-// The next count host allocations answer null.
-void FailNextAllocations(Int32 count);
+// The next count host allocations answer null, once the after allocations before them have been served.
+void FailNextAllocations(Int32 count, Int32 after = 0);
 }

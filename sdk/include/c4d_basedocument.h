@@ -127,6 +127,20 @@ protected:
   friend struct NodeAccess;
 };
 
+// Kinds of MSG_DOCUMENTINFO.
+enum : Int32
+{
+  MSG_DOCUMENTINFO_TYPE_LOAD = 1,  // the document has just been read from a file
+};
+
+// Data of MSG_DOCUMENTINFO, which the host sends to every node of a document (its render settings, render
+// effects, objects, tags and their shaders) when something happens to the document as a whole.
+struct DocumentInfoData
+{
+  Int32 type = 0;              // MSG_DOCUMENTINFO_TYPE_...
+  BaseDocument* doc = nullptr;
+};
+
 // The host's documents.
 BaseDocument* GetActiveDocument();
 void SetActiveDocument(BaseDocument* doc);

@@ -89,7 +89,7 @@ enum : Int32
   MSG_DESCRIPTION_POSTSETPARAMETER = 19,   // data: DescriptionPostSetValue
   MSG_DESCRIPTION_GETBITMAP = 27,          // data: DescriptionGetBitmap
   MSG_GETCUSTOMICON = 1001090,             // data: GetCustomIconData
-  MSG_DOCUMENTINFO = 1001078,
+  MSG_DOCUMENTINFO = 1001078,              // data: DocumentInfoData
   MSG_MULTI_RENDERNOTIFICATION = 1001071,
 };
 

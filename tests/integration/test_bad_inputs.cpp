@@ -222,6 +222,13 @@ TEST_F(BadInputTest, EachIsRefusedWithOneLineAndLeavesTheFilesAsTheyWere)
     {"render --plugins {dir}/text/pantor360camr23 --demo fulldome" + png, "", 1, "not a 64-bit ELF shared object"},
     {"render --plugins {dir}/nores/pantor360camr23 --demo fulldome" + png, "", 1, "string resource failed"},
     {"scene --plugins {dir}/nores/pantor360camr23 {in}" + json, TaggedScene(""), 1, "string resource failed"},
+    // The document: a scene file or a demo, one of them.
+    {"pad", "", 2, "pad needs a scene file or --demo NAME"},
+    {"render" + png, "", 2, "render needs a scene file or --demo NAME"},
+    {"viewport" + png, "", 2, "viewport needs a scene file or --demo NAME"},
+    {"describe tag", "", 2, "describe needs a scene file or --demo NAME"},
+    {"describe --demo fulldome", "", 2, "describe needs a NODE (tag, effect, render or camera)"},
+    {"pad {in} --demo fulldome", TaggedScene(""), 2, "pad takes a scene file or --demo NAME, not both"},
     // Output that cannot be written.
     {"demo-scenes {dir}/demos", "", 1, "/demos/Fulldome.json: Is a directory"},
     {"scene {in} -o {dir}/folder.json", TaggedScene(""), 1, "cannot write " + Expand("{dir}") + "/folder.json: Is a directory"},

@@ -328,6 +328,38 @@ TEST_F(EffectAttributes, PreviewShowsTheLayoutsFacePictures)
   ExpectPreview({"U"});
 }
 
+TEST_F(EffectAttributes, ALoadedDocumentShowsItsStoredLayout)
+{
+  const struct
+  {
+    std::vector<Setting> stored;
+    std::vector<std::string> rows;
+  } cases[] = {
+    {{{PANTOR360CAM_CUBEMAP_LAYOUT, PANTOR360CAM_LAYOUT_STRIP_VERTICAL}}, {"R", "L", "U", "D", "F", "B"}},
+    {{{PANTOR360CAM_CUBEMAP_LAYOUT, PANTOR360CAM_LAYOUT_SINGLE_FACE},
+      {PANTOR360CAM_CUBEMAP_SINGLE_FACE, PANTOR360CAM_FACE_UP}},
+     {"U"}},
+  };
+  const fs::path file = fs::temp_directory_path() / ("pantor-layout-" + std::to_string(::getpid()) + ".json");
+  BaseVideoPost* const built = effect;
+  for (const auto& c : cases)
+  {
+    SCOPED_TRACE(c.rows.size());
+    // Stored straight into the container, as a file holds them: no reaction has run
+    for (const Setting& s : c.stored)
+      built->GetDataInstance()->SetInt32(s.id, s.value);
+    std::string error;
+    ASSERT_TRUE(hostrt::SaveSceneFile(doc, file.string(), &error)) << error;
+    BaseDocument* loaded = hostrt::LoadSceneFile(file.string(), &error);
+    ASSERT_NE(loaded, nullptr) << error;
+    InsertBaseDocument(loaded);
+    effect = loaded->GetActiveRenderData()->GetFirstVideoPost();
+    ASSERT_NE(effect, nullptr);
+    ExpectPreview(c.rows);
+  }
+  fs::remove(file);
+}
+
 TEST_F(EffectAttributes, OutOfRangeLayoutsAndFacesGiveEmptyPictures)
 {
   for (Int32 layout : {7, -1, 1 << 30})

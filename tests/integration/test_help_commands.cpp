@@ -13,6 +13,7 @@
 #include "host_commands.h"
 #include "host_console.h"
 #include "host_documents.h"
+#include "host_memory.h"
 #include "host_plugins.h"
 #include "host_shell.h"
 #include "pantor_ids.h"
@@ -123,6 +124,32 @@ TEST_F(HelpCommandTest, AnEmptyOrMissingFolderOffersOneEntryThatDoesNothing)
   // The command's own entry only carries the submenu.
   EXPECT_EQ(hostrt::ExecuteCommand(ID_PANTOR_EXAMPLES, GetActiveDocument()), hostrt::CommandResult::True);
   EXPECT_EQ(hostrt::Documents().size(), 1u);
+}
+
+TEST_F(HelpCommandTest, AListOfNamesThatCannotGrowOffersNoExample)
+{
+  const fs::path examples = LoadCopy(base / "plugins") / "Examples";
+  for (const char* name : {"A.json", "B.json", "C.json", "D.json", "E.json"})
+    WriteScene(examples / name, name);
+  const std::vector<std::pair<Int32, std::string>> none = {{1, "Examples"}, {9999, "No Examples found"}};
+  // The command's first host allocation is the folder walker; the list's growths follow.
+  const struct
+  {
+    Int32 served;  // allocations served before the one that fails
+    bool listed;
+  } rows[] = {{0, false}, {1, false}, {3, false}, {1000, true}};
+  for (const auto& row : rows)
+  {
+    SCOPED_TRACE(row.served);
+    ASSERT_EQ(Entries(Submenu()).size(), 6u);  // a full menu before
+    hostrt::FailNextAllocations(1, row.served);
+    const std::vector<std::pair<Int32, std::string>> entries = Entries(Submenu());
+    hostrt::FailNextAllocations(0);
+    if (row.listed)
+      EXPECT_EQ(entries.size(), 6u);
+    else
+      EXPECT_EQ(entries, none);
+  }
 }
 
 TEST_F(HelpCommandTest, AChosenExampleOpensAsTheActiveDocumentBesideTheOldOne)

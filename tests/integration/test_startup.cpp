@@ -2,7 +2,10 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -10,6 +13,7 @@
 #include "c4d_plugin.h"
 #include "host_plugins.h"
 #include "pantor_ids.h"
+#include "pantorhost_run.h"
 
 namespace
 {
@@ -238,5 +242,52 @@ TEST_F(StartupTest, MissingStringResourceMakesInitFail)
   const char* empty = "/nonexistent-plugin-folder";
   m->main(1, const_cast<char*>(empty), nullptr, nullptr);
   EXPECT_FALSE(hostrt::SendPluginMessage(*m, 1, nullptr));
+}
+// pantorhost, the host runtime and the newest plug-in folder copied into a tree of the build's layout: the
+// copy runs on its own runtime and plug-ins, and without plug-ins of its own it finds none.
+TEST(PantorhostTree, ACopiedBuildTreeLoadsItsOwnPlugins)
+{
+  namespace fs = std::filesystem;
+  const fs::path tree = fs::temp_directory_path() / ("pantor-tree-" + std::to_string(::getpid()));
+  const fs::path built = fs::path(PANTOR_PLUGINS_DIR).parent_path();
+  fs::remove_all(tree);
+  for (const char* dir : {"host", "sdk", "plugins"})
+    fs::create_directories(tree / dir);
+  fs::copy_file(PANTORHOST, tree / "host" / "pantorhost");
+  fs::copy_file(built / "sdk" / "libc4dhost.so", tree / "sdk" / "libc4dhost.so");
+  fs::copy(built / "plugins" / "pantor360camr23", tree / "plugins" / "pantor360camr23", fs::copy_options::recursive);
+
+  const auto info = [&tree] {
+    // The loader's own record says where the runtime came from.
+    const std::string cmd = "LD_DEBUG=libs '" + (tree / "host" / "pantorhost").string() + "' info 2>'" +
+                            (tree / "err.txt").string() + "'";
+    HostRun r;
+    FILE* p = popen(cmd.c_str(), "r");
+    char buf[4096];
+    while (size_t n = fread(buf, 1, sizeof(buf), p))
+      r.out.append(buf, n);
+    const int status = pclose(p);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream in(tree / "err.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    r.err = text.str();
+    return r;
+  };
+  const HostRun copied = info();
+  EXPECT_EQ(copied.status, 0) << copied.err;
+  EXPECT_NE(copied.out.find("module " + (tree / "plugins" / "pantor360camr23" / "pantor360camr23.so").string() + "\n"),
+            std::string::npos)
+    << copied.out;
+  EXPECT_NE(copied.err.find("calling init: " + (tree / "host" / ".." / "sdk" / "libc4dhost.so").string()),
+            std::string::npos);
+
+  fs::remove_all(tree / "plugins" / "pantor360camr23");
+  const HostRun none = info();
+  EXPECT_EQ(none.status, 1);
+  EXPECT_NE(none.err.find("pantorhost: no plug-in folders found in " + (tree / "plugins").string() + "\n"),
+            std::string::npos)
+    << none.err;
+  fs::remove_all(tree);
 }
 }  // namespace

@@ -713,6 +713,35 @@ private:
   std::map<Int32, std::unique_ptr<hostrt::ParameterRules>> _rules;  // by node type, loaded once
 };
 
+// Tells every node of a freshly read document that it was loaded, in the order the file holds them: the
+// render settings with their effects, then the objects depth first, each with its tags and their shaders.
+void SendLoaded(BaseDocument* doc)
+{
+  DocumentInfoData info;
+  info.type = MSG_DOCUMENTINFO_TYPE_LOAD;
+  info.doc = doc;
+  for (RenderData* rd = doc->GetFirstRenderData(); rd; rd = rd->GetNext())
+  {
+    rd->Message(MSG_DOCUMENTINFO, &info);
+    for (BaseVideoPost* vp = rd->GetFirstVideoPost(); vp; vp = vp->GetNext())
+      vp->Message(MSG_DOCUMENTINFO, &info);
+  }
+  std::function<void(BaseObject*)> visit = [&](BaseObject* op) {
+    for (; op; op = op->GetNext())
+    {
+      op->Message(MSG_DOCUMENTINFO, &info);
+      for (BaseTag* t = op->GetFirstTag(); t; t = t->GetNext())
+      {
+        t->Message(MSG_DOCUMENTINFO, &info);
+        for (GeListNode* sh = t->GetDown(); sh; sh = sh->GetNext())
+          sh->Message(MSG_DOCUMENTINFO, &info);
+      }
+      visit(op->GetDown());
+    }
+  };
+  visit(doc->GetFirstObject());
+}
+
 // ---- Writing
 
 // Numbers that JSON cannot hold are written as texts, which the reader takes back.
@@ -1064,6 +1093,7 @@ BaseDocument* LoadSceneFile(const std::string& path, std::string* error)
       doc->SetActiveObject(reader._activeObject);
     if (reader._activeTag)
       doc->SetActiveTag(reader._activeTag);
+    SendLoaded(doc);
     return doc;
   }
   catch (const SceneError& e)
