@@ -1,6 +1,7 @@
 // Numbers written on the command line.
 #include "numbers.h"
 
+#include <cctype>
 #include <cmath>
 #include <stdexcept>
 
@@ -37,6 +38,38 @@ bool ParseFloat(const std::string& s, double* out)
   return ParseWhole(s, out, [](const std::string& t, size_t* used) { return std::stod(t, used); }) &&
          std::isfinite(*out);
 }
+namespace
+{
+constexpr size_t kShownLength = 40;
+}  // namespace
+
+std::string Shown(const std::string& input)
+{
+  if (input.size() <= kShownLength)
+    return input;
+  return input.substr(0, kShownLength) + "... (" + std::to_string(input.size()) + " characters)";
+}
+
+std::string ShownNumbers(const std::string& message)
+{
+  std::string out;
+  for (size_t at = 0; at < message.size();)
+  {
+    size_t end = at;
+    while (end < message.size() && std::isdigit(static_cast<unsigned char>(message[end])))
+      ++end;
+    if (end == at)
+      out += message[at++];
+    else
+    {
+      out += end - at > kShownLength ? message.substr(at, kShownLength) + "... (" + std::to_string(end - at) + " digits)"
+                                     : message.substr(at, end - at);
+      at = end;
+    }
+  }
+  return out;
+}
+
 bool ParseImageSize(const std::string& s, Int32* w, Int32* h)
 {
   const size_t x = s.find('x');

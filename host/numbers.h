@@ -11,6 +11,10 @@ namespace pantorhost
 bool ParseInt(const std::string& s, long long* out);
 // The whole text as one finite number; false for anything else.
 bool ParseFloat(const std::string& s, double* out);
+// An input as a reason echoes it: a long one (a number of 300 digits) cut to its start, with its length.
+std::string Shown(const std::string& input);
+// A message that may echo inputs (the command-line parser's) with every run of more than 40 digits cut so.
+std::string ShownNumbers(const std::string& message);
 // "WxH": two whole numbers from 1 to 65536; false for anything else.
 bool ParseImageSize(const std::string& s, Int32* w, Int32* h);
 }  // namespace pantorhost
