@@ -29,7 +29,7 @@ void PrintSubmenu(const BaseContainer& menu)
 {
   std::printf("submenu:\n");
   for (const auto& [id, value] : HostAccess::Entries(menu))
-    std::printf("  %d: \"%s\"\n", int(id), value.GetString().GetStd().c_str());
+    std::printf("  %d: %s\n", int(id), Quoted(value.GetString().GetStd()).c_str());
 }
 
 // Whether the menu holds entry id, one that can be chosen (its title is none); false with the entries it holds.

@@ -76,7 +76,7 @@ bool ParseImageSize(const std::string& s, Int32* w, Int32* h)
   long long a = 0, b = 0;
   if (x == std::string::npos || !ParseInt(s.substr(0, x), &a) || !ParseInt(s.substr(x + 1), &b))
     return false;
-  if (a <= 0 || b <= 0 || a > 65536 || b > 65536)
+  if (a <= 0 || b <= 0 || a > kLargestImageSide || b > kLargestImageSide)
     return false;
   *w = Int32(a);
   *h = Int32(b);
