@@ -29,7 +29,27 @@ void PrintSubmenu(const BaseContainer& menu)
 {
   std::printf("submenu:\n");
   for (const auto& [id, value] : HostAccess::Entries(menu))
-    std::printf("  %d: \"%s\"\n", int(id), value.GetString().GetStd().c_str());
+    std::printf("  %d: %s\n", int(id), Quoted(value.GetString().GetStd()).c_str());
+}
+
+// Whether the menu holds entry id, one that can be chosen (its title is none); false with the entries it holds.
+bool HoldsEntry(const BaseContainer& menu, Int32 id, std::string* entries)
+{
+  bool held = false;
+  size_t listed = 0;
+  for (const auto& [entry, value] : HostAccess::Entries(menu))
+  {
+    if (entry == hostrt::kSubmenuTitle)
+      continue;
+    held = held || entry == id;
+    // A long menu is named by its first entries.
+    if (listed < 8)
+      *entries += (entries->empty() ? "" : ", ") + std::to_string(entry);
+    else if (listed == 8)
+      *entries += ", ...";
+    ++listed;
+  }
+  return held;
 }
 
 // What the plug-ins printed since the last clear.
@@ -91,6 +111,10 @@ int RunCommand(const PluginOptions& plugins, const CommandOptions& options)
   const bool hasSubmenu = hostrt::GetCommandSubmenu(command->id, doc, &menu) == hostrt::CommandResult::True;
   if (options.sub != 0 && !hasSubmenu)
     return Stop(kExitFailure, "the command \"" + command->name + "\" has no submenu");
+  // Only an entry that the menu shows can be chosen.
+  if (std::string entries; options.sub != 0 && !HoldsEntry(menu, options.sub, &entries))
+    return Stop(kExitFailure, "the submenu of \"" + command->name + "\" holds no entry " +
+                                std::to_string(options.sub) + (entries.empty() ? "" : " (its entries: " + entries + ")"));
   if (hasSubmenu)
     PrintSubmenu(menu);
   if (hasSubmenu && options.sub == 0)

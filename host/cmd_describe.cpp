@@ -13,6 +13,7 @@
 #include "c4d_bitmapbutton.h"
 #include "c4d_priority.h"
 #include "commands.h"
+#include "document_print.h"
 #include "document_source.h"
 #include "demo_scene.h"
 #include "host_attribute_view.h"
@@ -41,15 +42,6 @@ std::string Number(double v)
   char buf[64];
   std::snprintf(buf, sizeof(buf), "%.6g", v);
   return buf;
-}
-
-// A text on one line, in double quotes.
-std::string Quoted(const std::string& s)
-{
-  std::string out = "\"";
-  for (char c : s)
-    out += c == '\n' ? std::string("\\n") : c == '"' ? std::string("\\\"") : std::string(1, c);
-  return out + "\"";
 }
 
 // A value as the view shows it: switches as true / false, choices with their label.
@@ -221,6 +213,11 @@ bool SavePictures(BaseList2D* node, const hostrt::AttributeView& view, const std
 {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
+  if (ec)
+  {
+    *error = "cannot make the folder " + folder + ": " + ec.message();
+    return false;
+  }
   const std::filesystem::path dir(folder);
   for (const hostrt::ViewElement& e : view.elements)
   {
@@ -267,8 +264,10 @@ int Describe(BaseDocument* doc, const DescribeOptions& options, int jsonOutput)
   }
   if (!node)
     return Report(MissingNode(options.node));
-  if (!built || !saved)
+  if (!built)
     return Report(options.node + ": " + error);
+  if (!saved)
+    return Report(error);
 
   if (options.json)
   {

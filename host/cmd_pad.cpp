@@ -17,6 +17,7 @@
 #include "host_documents.h"
 #include "host_gui.h"
 #include "host_plugins.h"
+#include "numbers.h"
 #include "tpantortag.h"
 
 namespace pantorhost
@@ -122,13 +123,13 @@ int RunPad(const PluginOptions& plugins, const PadOptions& options)
   if (!options.click.empty())
   {
     if (!ParsePoint(options.click, &point))
-      return Stop(kExitUsage, "--click " + options.click + ": expected X,Y in pad pixels");
+      return Stop(kExitUsage, "--click " + Shown(options.click) + ": expected X,Y in pad pixels");
     gesture = std::make_unique<hostrt::MouseScript>(hostrt::MouseClick(point.first, point.second));
   }
   else if (!options.drag.empty())
   {
     if (!ParsePath(options.drag, &path))
-      return Stop(kExitUsage, "--drag " + options.drag + ": expected X1,Y1:X2,Y2:... in pad pixels");
+      return Stop(kExitUsage, "--drag " + Shown(options.drag) + ": expected X1,Y1:X2,Y2:... in pad pixels");
     gesture = std::make_unique<hostrt::MouseScript>(hostrt::MouseDrag(path));
   }
   else if (options.doubleClick)
@@ -169,6 +170,8 @@ int RunPad(const PluginOptions& plugins, const PadOptions& options)
     const std::filesystem::path parent = std::filesystem::path(options.output).parent_path();
     if (!parent.empty())
       std::filesystem::create_directories(parent, ec);
+    if (ec)
+      return Stop(kExitFailure, "cannot make the folder " + parent.string() + ": " + ec.message());
     const std::string before = BeforeName(options.output);
     if (!view->SavePng(before, &error))
       return Stop(kExitFailure, error);

@@ -28,6 +28,9 @@ namespace
 {
 // A failure with a one-line reason on standard error.
 
+// The last frame a render takes.
+constexpr long long kLastFrame = 1000000;
+
 // "A:B" with A <= B, or a single frame "A".
 bool ParseFrames(const std::string& s, Int32* first, Int32* last)
 {
@@ -41,7 +44,7 @@ bool ParseFrames(const std::string& s, Int32* first, Int32* last)
   }
   else if (!ParseInt(s.substr(0, colon), &a) || !ParseInt(s.substr(colon + 1), &b))
     return false;
-  if (a < 0 || b < a || b > 1000000)
+  if (a < 0 || b < a || b > kLastFrame)
     return false;
   *first = Int32(a);
   *last = Int32(b);
@@ -94,11 +97,10 @@ private:
 };
 
 // The folders that creating `folder` makes, the deepest first; the render removes them again when it
-// fails and they are still empty.
-std::vector<std::filesystem::path> CreateFolders(const std::filesystem::path& folder)
+// fails and they are still empty. ec: why the folder could not be made.
+std::vector<std::filesystem::path> CreateFolders(const std::filesystem::path& folder, std::error_code& ec)
 {
   std::vector<std::filesystem::path> made;
-  std::error_code ec;
   for (std::filesystem::path p = folder; !p.empty() && !std::filesystem::exists(p, ec); p = p.parent_path())
   {
     made.push_back(p);
@@ -143,9 +145,11 @@ int CheckRenderOptions(const RenderOptions& options, RenderPlan* plan)
   if (!EndsWith(options.output, ".png") && !EndsWith(options.output, ".exr"))
     return Stop(kExitUsage, "the output must be a .png or .exr file: " + options.output);
   if (!options.size.empty() && !ParseImageSize(options.size, &plan->width, &plan->height))
-    return Stop(kExitUsage, "--size " + options.size + ": expected WxH, e.g. 1024x512");
+    return Stop(kExitUsage, "--size " + Shown(options.size) + ": expected WxH, each from 1 to " +
+                              std::to_string(kLargestImageSide) + ", e.g. 1024x512");
   if (!options.frames.empty() && !ParseFrames(options.frames, &plan->first, &plan->last))
-    return Stop(kExitUsage, "--frames " + options.frames + ": expected A:B with 0 <= A <= B");
+    return Stop(kExitUsage, "--frames " + Shown(options.frames) + ": expected A:B with 0 <= A <= B <= " +
+                              std::to_string(kLastFrame));
   if (options.threads < 0)
     return Stop(kExitUsage, "--threads must be 0 (all cores) or more");
   if (!CheckSetOptions(options.sets, &why))
@@ -175,8 +179,14 @@ int RenderFrames(const PluginOptions& plugins, const RenderOptions& options, Ren
     first = last = doc->GetTime().GetFrame(Float(doc->GetFps()));
 
   const std::filesystem::path parent = std::filesystem::path(options.output).parent_path();
+  std::error_code folderError;
   const std::vector<std::filesystem::path> madeFolders = parent.empty() ? std::vector<std::filesystem::path>{}
-                                                                        : CreateFolders(parent);
+                                                                        : CreateFolders(parent, folderError);
+  if (folderError)
+  {
+    RemoveEmptyFolders(madeFolders);
+    return Stop(kExitFailure, "cannot make the folder " + parent.string() + ": " + folderError.message());
+  }
   // More threads than cores only share them.
   Int32 threads = options.threads;
   const Int32 cores = Int32(std::max(1u, std::thread::hardware_concurrency()));

@@ -133,9 +133,10 @@ int RunViewport(const PluginOptions& plugins, const ViewportOptions& options)
   camera.width = kDefaultWidth;
   camera.height = kDefaultHeight;
   if (!options.size.empty() && !ParseImageSize(options.size, &camera.width, &camera.height))
-    return Stop(kExitUsage, "--size " + options.size + ": expected WxH, e.g. 1024x768");
+    return Stop(kExitUsage, "--size " + Shown(options.size) + ": expected WxH, each from 1 to " +
+                              std::to_string(kLargestImageSide) + ", e.g. 1024x768");
   if (!FrameView(options.view, Vector(), 1.0, camera))
-    return Stop(kExitUsage, "--view " + options.view + ": expected perspective, top, front or right");
+    return Stop(kExitUsage, "--view " + Shown(options.view) + ": expected perspective, top, front or right");
   const std::string ext = std::filesystem::path(options.output).extension().string();
   if (ext != ".png" && ext != ".PNG")
     return Stop(kExitUsage, "the output must be a .png file: " + options.output);
@@ -160,6 +161,8 @@ int RunViewport(const PluginOptions& plugins, const ViewportOptions& options)
   std::error_code ec;
   if (!parent.empty())
     std::filesystem::create_directories(parent, ec);
+  if (ec)
+    return Stop(kExitFailure, "cannot make the folder " + parent.string() + ": " + ec.message());
   for (const std::string& line : hostrt::ConsoleLines())
     std::fprintf(stderr, "%s\n", line.c_str());
   if (!hostrt::RasteriseDrawRecords(hostrt::DrawRecords(view), camera, options.output, &error))

@@ -22,6 +22,9 @@ struct PluginOptions
   std::string failRegistration;      // registration the host makes fail
 };
 
+// Checks the --plugins folders of a command line: false with a usage reason when one folder is named twice
+// (in any spelling of its path), since a module loads once.
+bool CheckPluginFolders(const std::vector<std::string>& folders, std::string* why);
 // Loads the plug-in folders and starts their modules; false with a reason when a folder cannot be loaded.
 bool LoadPlugins(const PluginOptions& options, std::string* error);
 

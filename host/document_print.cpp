@@ -21,6 +21,11 @@ std::string Vec(const Vector& v)
   return buf;
 }
 
+std::string Name(const BaseList2D* node)
+{
+  return Quoted(node->GetName().GetStd());
+}
+
 std::string Value(const GeData& v, const BaseDocument* doc)
 {
   char buf[128];
@@ -36,8 +41,8 @@ std::string Value(const GeData& v, const BaseDocument* doc)
       const Matrix m = v.GetMatrix();
       return "matrix " + Vec(m.off) + " " + Vec(m.v1) + " " + Vec(m.v2) + " " + Vec(m.v3);
     }
-    case DA_STRING: return "string \"" + v.GetString().GetStd() + "\"";
-    case DA_FILENAME: return "filename \"" + v.GetFilename().GetStd() + "\"";
+    case DA_STRING: return "string " + Quoted(v.GetString().GetStd());
+    case DA_FILENAME: return "filename " + Quoted(v.GetFilename().GetStd());
     case DA_TIME:
       std::snprintf(buf, sizeof(buf), "time %g/%g", v.GetTime().GetNumerator(), v.GetTime().GetDenominator());
       return buf;
@@ -45,7 +50,7 @@ std::string Value(const GeData& v, const BaseDocument* doc)
     case DA_ALIASLINK:
     {
       const BaseList2D* target = v.GetLink(doc);
-      return target ? "link \"" + target->GetName().GetStd() + "\"" : "link none";
+      return target ? "link " + Name(target) : "link none";
     }
     case CUSTOMGUI_PRIORITY_DATA:
     {
@@ -91,7 +96,7 @@ std::string IconText(BaseTag* tag)
 
 void PrintObject(BaseObject* op, const BaseDocument* doc, int indent)
 {
-  std::printf("%*sobject %s \"%s\"%s\n", indent, "", TypeText(op->GetType()).c_str(), op->GetName().GetStd().c_str(),
+  std::printf("%*sobject %s %s%s\n", indent, "", TypeText(op->GetType()).c_str(), Name(op).c_str(),
               doc->GetActiveObject() == op ? " [active]" : "");
   const Matrix mg = op->GetMg();
   std::printf("%*sposition %s\n", indent + 2, "", Vec(op->GetRelPos()).c_str());
@@ -102,7 +107,7 @@ void PrintObject(BaseObject* op, const BaseDocument* doc, int indent)
   PrintContainer(*op->GetDataInstance(), doc, indent + 2);
   for (BaseTag* t = op->GetFirstTag(); t; t = t->GetNext())
   {
-    std::printf("%*stag %s \"%s\"%s\n", indent + 2, "", TypeText(t->GetType()).c_str(), t->GetName().GetStd().c_str(),
+    std::printf("%*stag %s %s%s\n", indent + 2, "", TypeText(t->GetType()).c_str(), Name(t).c_str(),
                 doc->GetActiveTag() == t ? " [active]" : "");
     std::printf("%*s%s\n", indent + 4, "", IconText(t).c_str());
     PrintContainer(*t->GetDataInstance(), doc, indent + 4);
@@ -113,10 +118,24 @@ void PrintObject(BaseObject* op, const BaseDocument* doc, int indent)
 
 }  // namespace
 
+std::string Quoted(const std::string& text)
+{
+  std::string out = "\"";
+  for (const char c : text)
+    switch (c)
+    {
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '"': out += "\\\""; break;
+      default: out += c;
+    }
+  return out + "\"";
+}
+
 void PrintDocument(BaseDocument* doc)
 {
   const Float fps = Float(doc->GetFps());
-  std::printf("document \"%s\"\n", doc->GetDocumentName().GetStd().c_str());
+  std::printf("document %s\n", Quoted(doc->GetDocumentName().GetStd()).c_str());
   std::printf("fps %d\n", int(doc->GetFps()));
   std::printf("time %d..%d current %d\n", int(doc->GetMinTime().GetFrame(fps)), int(doc->GetMaxTime().GetFrame(fps)),
               int(doc->GetTime().GetFrame(fps)));
@@ -126,12 +145,12 @@ void PrintDocument(BaseDocument* doc)
   std::printf("render settings:\n");
   for (const RenderData* rd = doc->GetFirstRenderData(); rd; rd = rd->GetNext())
   {
-    std::printf("  render settings \"%s\"%s\n", rd->GetName().GetStd().c_str(),
+    std::printf("  render settings %s%s\n", Name(rd).c_str(),
                 doc->GetActiveRenderData() == rd ? " [active]" : "");
     PrintContainer(*rd->GetDataInstance(), doc, 4);
     for (const BaseVideoPost* vp = rd->GetFirstVideoPost(); vp; vp = vp->GetNext())
     {
-      std::printf("    effect %d \"%s\" %s\n", int(vp->GetType()), vp->GetName().GetStd().c_str(),
+      std::printf("    effect %d %s %s\n", int(vp->GetType()), Name(vp).c_str(),
                   vp->GetBit(BIT_VPDISABLED) ? "[off]" : "[on]");
       PrintContainer(*vp->GetDataInstance(), doc, 6);
     }
@@ -155,6 +174,6 @@ void PrintOpenDocuments()
 {
   std::printf("documents:\n");
   for (const BaseDocument* doc : hostrt::Documents())
-    std::printf("  \"%s\"%s\n", doc->GetDocumentName().GetStd().c_str(), doc == GetActiveDocument() ? " [active]" : "");
+    std::printf("  %s%s\n", Quoted(doc->GetDocumentName().GetStd()).c_str(), doc == GetActiveDocument() ? " [active]" : "");
 }
 }  // namespace pantorhost

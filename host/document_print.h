@@ -8,6 +8,8 @@
 
 namespace pantorhost
 {
+// A text on one line, in double quotes: its line breaks and quotes escaped (\n, \r, \").
+std::string Quoted(const std::string& text);
 // Asks each tag which icon it shows (a message to the tag), so the document is not const.
 void PrintDocument(BaseDocument* doc);
 // The host's open documents, one line each, the active one marked.

@@ -10,6 +10,7 @@
 #include "c4d_description.h"
 #include "commands.h"
 #include "document_source.h"
+#include "host_attribute_view.h"
 #include "host_documents.h"
 #include "pantor_ids.h"
 #include "host_messagebox.h"
@@ -37,13 +38,13 @@ bool ParseTarget(const std::string& option, const std::string& text, size_t end,
   edit->node = text.substr(0, dot);
   if (!IsNodeName(edit->node))
   {
-    *why = option + " " + text + ": unknown node \"" + edit->node + "\" (tag, effect, render or camera)";
+    *why = option + " " + Shown(text) + ": unknown node \"" + Shown(edit->node) + "\" (tag, effect, render or camera)";
     return false;
   }
   long long id = 0;
   if (!ParseInt(text.substr(dot + 1, end - dot - 1), &id) || id <= 0 || id > 0x7fffffff)
   {
-    *why = option + " " + text + ": the parameter ID must be a positive whole number";
+    *why = option + " " + Shown(text) + ": the parameter ID must be a positive whole number";
     return false;
   }
   edit->id = Int32(id);
@@ -54,6 +55,43 @@ std::string Name(const Edit& edit)
 {
   const char* option = edit.kind == EditKind::Set ? "--set " : edit.kind == EditKind::Press ? "--press " : "--evaluate";
   return edit.kind == EditKind::Evaluate ? option : option + edit.node + "." + std::to_string(edit.id);
+}
+
+// Whether the view shows element id as a button a user can press: one that the view holds, of the button
+// type, shown (neither it nor a group above it hidden) and enabled. False with the reason.
+bool Pressable(const hostrt::AttributeView& view, Int32 id, std::string* why)
+{
+  const hostrt::ViewElement* button = hostrt::FindViewElement(view, id);
+  if (!button)
+  {
+    *why = "no parameter " + std::to_string(id);
+    return false;
+  }
+  auto label = [](const hostrt::ViewElement& e) {
+    return std::to_string(e.id) + (e.name.empty() ? "" : " \"" + e.name + "\"");
+  };
+  if (button->dtype != DTYPE_BUTTON)
+  {
+    *why = label(*button) + " is a " + hostrt::DescriptionTypeName(button->dtype) + " element, not a button";
+    return false;
+  }
+  // Up through the groups that hold it (as many steps as the view has elements at most).
+  const hostrt::ViewElement* e = button;
+  for (size_t step = 0; e && step <= view.elements.size(); ++step)
+  {
+    if (e->hidden)
+    {
+      *why = label(*button) + (e == button ? " is hidden" : " is in the hidden group " + label(*e));
+      return false;
+    }
+    e = e->parent != 0 && e->parent != e->id ? hostrt::FindViewElement(view, e->parent) : nullptr;
+  }
+  if (!button->enabled)
+  {
+    *why = label(*button) + " is disabled";
+    return false;
+  }
+  return true;
 }
 
 // One line of a message box text.
@@ -119,7 +157,7 @@ bool ParseSet(const std::string& text, Edit* edit, std::string* why)
   const size_t dot = text.find('.'), eq = text.find('=');
   if (dot == std::string::npos || eq == std::string::npos || dot > eq)
   {
-    *why = "--set " + text + ": expected NODE.ID=VALUE";
+    *why = "--set " + Shown(text) + ": expected NODE.ID=VALUE";
     return false;
   }
   if (!ParseTarget("--set", text, eq, edit, why))
@@ -158,7 +196,7 @@ bool ParseSet(const std::string& text, Edit* edit, std::string* why)
     }
     if (n != 3)
     {
-      *why = "--set " + text +
+      *why = "--set " + Shown(text) +
              ": the value must be a whole number, a number, true, false, x,y,z, N/D (a time) or \"text\"";
       return false;
     }
@@ -172,7 +210,7 @@ bool ParsePress(const std::string& text, Edit* edit, std::string* why)
   edit->kind = EditKind::Press;
   if (text.find('.') == std::string::npos)
   {
-    *why = "--press " + text + ": expected NODE.ID";
+    *why = "--press " + Shown(text) + ": expected NODE.ID";
     return false;
   }
   return ParseTarget("--press", text, text.size(), edit, why);
@@ -196,12 +234,20 @@ EditResult ApplyEdit(BaseDocument* doc, const Edit& edit, std::string* why)
   if (edit.kind == EditKind::Press)
   {
     // A button of the attribute view: the view is shown (built again, as the host's attribute manager
-    // does after every change, so it shows what the node computes from its current values) and the node
-    // gets the description command. A node that declines it leaves things as they are.
-    if (Description* shown = Description::Alloc())
+    // does after every change, so it shows what the node computes from its current values); only a button
+    // it shows enabled can be pressed. The node gets the description command; a node that declines it
+    // leaves things as they are.
+    hostrt::AttributeView view;
+    std::string refused;
+    if (!hostrt::BuildAttributeView(node, &view, &refused))
     {
-      hostrt::GetNodeDescription(node, shown);
-      Description::Free(shown);
+      *why = Name(edit) + ": " + refused;
+      return EditResult::Failed;
+    }
+    if (!Pressable(view, edit.id, &refused))
+    {
+      *why = Name(edit) + ": " + refused;
+      return EditResult::Refused;
     }
     DescriptionCommand command;
     command._descId = DescID(DescLevel(edit.id, DTYPE_BUTTON, 0));
@@ -308,8 +354,18 @@ EditResult RunEditScript(BaseDocument* doc, const EditScript& script, std::strin
       return EditResult::Failed;
     }
   }
+  // Nor is an answer left over: the edits did not ask what the command line expected them to ask.
+  if (const size_t left = hostrt::PendingMessageBoxAnswers(); left > 0)
+  {
+    const size_t asked = script.answers.size() - left;
+    *why = "--answer: the edits asked " + (asked == 0 ? std::string("no question") : std::to_string(asked) +
+           (asked == 1 ? " question" : " questions")) + ", " + std::to_string(script.answers.size()) +
+           (script.answers.size() == 1 ? " answer was" : " answers were") + " given";
+    return EditResult::Failed;
+  }
   return EditResult::Done;
 }
+
 bool CheckSetOptions(const std::vector<std::string>& sets, std::string* why)
 {
   Edit edit;

@@ -18,6 +18,7 @@
 #include "document_source.h"
 #include "host_files.h"
 #include "host_plugins.h"
+#include "numbers.h"
 #include "host_render.h"
 
 namespace
@@ -275,17 +276,24 @@ try
   }
   catch (const CLI::ParseError& e)
   {
-    return Usage(e.what());
+    return Usage(ShownNumbers(e.what()));
   }
 
-  // The edits in the order the command line gives them.
+  // Each plug-in folder loads once.
   std::string why;
+  if (!CheckPluginFolders(plugins.folders, &why))
+    return Usage(why);
+  // The edits in the order the command line gives them.
   if (sceneCmd->parsed() && !ReadEditScript(*sceneCmd, sceneEdits, &scene.edits, &why))
     return Usage(why);
   if (describeCmd->parsed())
   {
     if (!ReadEditScript(*describeCmd, describeEdits, &describe.edits, &why))
       return Usage(why);
+    // One argument without --demo is the scene file without its node, unless it names a node.
+    if (describeArgs.size() == 1 && describe.demo.empty() && !IsNodeName(describeArgs.front()))
+      return Usage("describe " + describeArgs.front() + ": the node is missing after the scene file (tag, effect, "
+                   "render or camera)");
     if (!describeArgs.empty())
       describe.node = describeArgs.back();
     if (describeArgs.size() == 2)

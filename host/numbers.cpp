@@ -1,6 +1,7 @@
 // Numbers written on the command line.
 #include "numbers.h"
 
+#include <cctype>
 #include <cmath>
 #include <stdexcept>
 
@@ -37,6 +38,7 @@ bool ParseFloat(const std::string& s, double* out)
   return ParseWhole(s, out, [](const std::string& t, size_t* used) { return std::stod(t, used); }) &&
          std::isfinite(*out);
 }
+
 bool ParseTime(const std::string& s, BaseTime* out)
 {
   const size_t slash = s.find('/');
@@ -48,13 +50,45 @@ bool ParseTime(const std::string& s, BaseTime* out)
   return true;
 }
 
+namespace
+{
+constexpr size_t kShownLength = 40;
+}  // namespace
+
+std::string Shown(const std::string& input)
+{
+  if (input.size() <= kShownLength)
+    return input;
+  return input.substr(0, kShownLength) + "... (" + std::to_string(input.size()) + " characters)";
+}
+
+std::string ShownNumbers(const std::string& message)
+{
+  std::string out;
+  for (size_t at = 0; at < message.size();)
+  {
+    size_t end = at;
+    while (end < message.size() && std::isdigit(static_cast<unsigned char>(message[end])))
+      ++end;
+    if (end == at)
+      out += message[at++];
+    else
+    {
+      out += end - at > kShownLength ? message.substr(at, kShownLength) + "... (" + std::to_string(end - at) + " digits)"
+                                     : message.substr(at, end - at);
+      at = end;
+    }
+  }
+  return out;
+}
+
 bool ParseImageSize(const std::string& s, Int32* w, Int32* h)
 {
   const size_t x = s.find('x');
   long long a = 0, b = 0;
   if (x == std::string::npos || !ParseInt(s.substr(0, x), &a) || !ParseInt(s.substr(x + 1), &b))
     return false;
-  if (a <= 0 || b <= 0 || a > 65536 || b > 65536)
+  if (a <= 0 || b <= 0 || a > kLargestImageSide || b > kLargestImageSide)
     return false;
   *w = Int32(a);
   *h = Int32(b);

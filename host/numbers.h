@@ -15,6 +15,12 @@ bool ParseFloat(const std::string& s, double* out);
 // "N/D": a time of N/D seconds, two finite numbers with D above 0 (as a scene file's {"time": [N, D]});
 // false for anything else.
 bool ParseTime(const std::string& s, BaseTime* out);
-// "WxH": two whole numbers from 1 to 65536; false for anything else.
+// An input as a reason echoes it: a long one (a number of 300 digits) cut to its start, with its length.
+std::string Shown(const std::string& input);
+// A message that may echo inputs (the command-line parser's) with every run of more than 40 digits cut so.
+std::string ShownNumbers(const std::string& message);
+// The largest side of an image the host makes.
+constexpr Int32 kLargestImageSide = 65536;
+// "WxH": two whole numbers from 1 to kLargestImageSide; false for anything else.
 bool ParseImageSize(const std::string& s, Int32* w, Int32* h);
 }  // namespace pantorhost

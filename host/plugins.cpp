@@ -40,6 +40,20 @@ std::vector<std::string> NewestFolder(const std::filesystem::path& dir)
 }
 }  // namespace
 
+bool CheckPluginFolders(const std::vector<std::string>& folders, std::string* why)
+{
+  // The same folder is the same file on disk, whatever path names it.
+  for (size_t later = 1; later < folders.size(); ++later)
+    for (size_t earlier = 0; earlier < later; ++earlier)
+      if (std::error_code ec; std::filesystem::equivalent(folders[earlier], folders[later], ec))
+      {
+        *why = "--plugins " + folders[later] + ": the same folder as --plugins " + folders[earlier] +
+               " (a folder loads once)";
+        return false;
+      }
+  return true;
+}
+
 bool LoadPlugins(const PluginOptions& options, std::string* error)
 {
   hostrt::SetFailingRegistration(options.failRegistration);

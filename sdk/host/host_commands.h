@@ -14,6 +14,9 @@ enum class CommandResult
   NoSubmenu,  // a submenu entry was asked for, but the command has no submenu
 };
 
+// The ID under which a submenu holds its title; every other ID of the menu is an entry that can be chosen.
+constexpr Int32 kSubmenuTitle = 1;
+
 // Chooses the command's menu entry: its Execute with doc.
 CommandResult ExecuteCommand(Int32 id, BaseDocument* doc);
 // Opens the command's submenu: its GetSubContainer with doc. The menu (the container under id 0 of what the

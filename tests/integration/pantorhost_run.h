@@ -22,9 +22,10 @@ struct HostRun
 };
 
 // Runs pantorhost with args (already quoted for the shell where needed); standard error goes through errFile.
-inline HostRun RunPantorhost(const std::string& args, const std::string& errFile)
+// runner: a program that runs pantorhost, with its own arguments (empty: none).
+inline HostRun RunPantorhost(const std::string& args, const std::string& errFile, const std::string& runner = "")
 {
-  const std::string cmd = std::string(PANTORHOST) + " " + args + " 2>'" + errFile + "'";
+  const std::string cmd = runner + (runner.empty() ? "" : " ") + PANTORHOST + " " + args + " 2>'" + errFile + "'";
   HostRun r;
   FILE* p = popen(cmd.c_str(), "r");
   char buf[4096];

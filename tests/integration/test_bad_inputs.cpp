@@ -104,6 +104,12 @@ protected:
     fs::create_symlink(module, dir / "badex" / "pantor360camr23" / "pantor360camr23.so");
     fs::create_symlink(module.parent_path() / "res", dir / "badex" / "pantor360camr23" / "res");
     Write("badex/pantor360camr23/Examples/Broken.json", "{");
+    // A whole module that cannot be read, a folder in which nothing can be made.
+    fs::create_directories(dir / "unreadable" / "pantor360camr23");
+    Write("unreadable/pantor360camr23/pantor360camr23.so", bytes);
+    fs::permissions(dir / "unreadable" / "pantor360camr23" / "pantor360camr23.so", fs::perms::none);
+    fs::create_directories(dir / "locked");
+    fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
   }
   void TearDown() override { fs::remove_all(dir); }
 
@@ -129,6 +135,17 @@ protected:
       files[fs::relative(e.path(), dir).string()] = content;
     }
     return files;
+  }
+
+  // Rows that start with "{unprivileged}" run without the power to read or write past file permissions,
+  // which root otherwise has.
+  static std::string Runner(std::string* args)
+  {
+    const std::string mark = "{unprivileged} ";
+    if (args->rfind(mark, 0) != 0)
+      return "";
+    args->erase(0, mark.size());
+    return ::geteuid() == 0 ? "setpriv --bounding-set=-dac_override,-dac_read_search" : "";
   }
 
   std::string Expand(std::string text) const
@@ -239,6 +256,39 @@ TEST_F(BadInputTest, EachIsRefusedWithOneLineAndLeavesTheFilesAsTheyWere)
     {"command --new 'Pantor360Cam Examples' -o {dir}/keep.json", "", 1, "nothing to save into"},
     {"command --plugins {dir}/badex/pantor360camr23 --new 'Pantor360Cam Examples' --sub 1000 -o {dir}/keep.json", "",
      1, "answered false"},
+    {"{unprivileged} render --plugins {dir}/unreadable/pantor360camr23 --demo fulldome" + png, "", 1,
+     "/unreadable/pantor360camr23/pantor360camr23.so: Permission denied"},
+    {"render --plugins {dir}/nores/pantor360camr23 --plugins {dir}/nores/pantor360camr23/ --demo fulldome" + png, "", 2,
+     "--plugins " + Expand("{dir}") + "/nores/pantor360camr23/: the same folder as --plugins"},
+    // Output that cannot be written.
+    {"demo-scenes {dir}/demos", "", 1, "/demos/Fulldome.json: Is a directory"},
+    {"scene {in} -o {dir}/folder.json", TaggedScene(""), 1, "cannot write " + Expand("{dir}") + "/folder.json: Is a directory"},
+    {"describe --demo fulldome tag --bitmaps {dir}/keep.png", "", 1,
+     "cannot make the folder " + Expand("{dir}") + "/keep.png: Not a directory"},
+    {"{unprivileged} describe --demo fulldome tag --bitmaps {dir}/locked/pictures", "", 1,
+     "cannot make the folder " + Expand("{dir}") + "/locked/pictures: Permission denied"},
+    {"{unprivileged} render --demo fulldome --size 16x16 -o {dir}/locked/frames/f.png", "", 1,
+     "cannot make the folder " + Expand("{dir}") + "/locked/frames: Permission denied"},
+    // Buttons the attribute view does not show as pressable, answers no question takes.
+    {"scene {in} --press tag.99999" + json, TaggedScene(""), 2, "--press tag.99999: no parameter 99999"},
+    {"scene {in} --press tag." + projection + json, TaggedScene(""), 2,
+     projection + " \"Projection\" is a long element, not a button"},
+    {"scene {in} --press tag." + Id(PANTORTAG_STEREO_RENDER_SETTINGS) + json, TaggedScene(""), 2,
+     Id(PANTORTAG_STEREO_RENDER_SETTINGS) + " \"Render Settings...\" is disabled"},
+    {"describe --demo panorama tag --press tag." + Id(PANTORTAG_FISHEYE_RENDER_SETTINGS), "", 2,
+     "is in the hidden group " + Id(PANTORTAG_GROUP_FISHEYE)},
+    {"scene {in} --answer yes" + json, TaggedScene(""), 1, "--answer: the edits asked no question, 1 answer was given"},
+    {"describe --demo cubemap tag --set tag." + projection + "=0 --press tag." + Id(PANTORTAG_SET_RES_KEEP_HEIGHT) +
+       " --answer yes --answer no",
+     "", 1, "--answer: the edits asked 1 question, 2 answers were given"},
+    {"command --new " + Id(ID_PANTOR_EXAMPLES) + " --sub 5" + json, "", 1,
+     "the submenu of \"Pantor360Cam Examples\" holds no entry 5 (its entries: 1000, "},
+    // Usage: what is missing or beyond the limits named, long inputs cut.
+    {"describe {in}", TaggedScene(""), 2, "describe " + Expand("{in}") + ": the node is missing after the scene file"},
+    {"render --demo fulldome --frames 0:1000001" + png, "", 2, "--frames 0:1000001: expected A:B with 0 <= A <= B <= 1000000"},
+    {"render --demo fulldome --frames 0:" + std::string(300, '9') + png, "", 2,
+     "--frames 0:" + std::string(38, '9') + "... (302 characters): expected A:B"},
+    {"render --demo fulldome --threads " + std::string(300, '9') + png, "", 2, std::string(40, '9') + "... (300 digits)"},
   };
   for (const BadInput& row : rows)
   {
@@ -247,7 +297,10 @@ TEST_F(BadInputTest, EachIsRefusedWithOneLineAndLeavesTheFilesAsTheyWere)
     if (!row.scene.empty())
       Write("in.json", row.scene);
     const auto before = Snapshot();
-    const HostRun r = RunPantorhost(Expand(row.args), (dir / ".." / ("pantor-bad-err-" + std::to_string(::getpid()))).string());
+    std::string args = row.args;
+    const std::string runner = Runner(&args);
+    const HostRun r =
+      RunPantorhost(Expand(args), (dir / ".." / ("pantor-bad-err-" + std::to_string(::getpid()))).string(), runner);
     EXPECT_EQ(r.status, row.status) << r.err;
     EXPECT_NE(r.err.find(row.reason), std::string::npos) << r.err;
     EXPECT_EQ(r.err.rfind("pantorhost: ", 0), 0u) << r.err;

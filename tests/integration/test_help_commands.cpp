@@ -214,7 +214,11 @@ TEST_F(HelpCommandTest, AMissingManualStillAnswersTrue)
   const fs::path folder = LoadCopy(base / "plugins");
   fs::remove(folder / "Manual.pdf");
   hostrt::SetOpener("false");  // the opener fails, as it would for a missing file
+  hostrt::ClearHostWarnings();
   EXPECT_EQ(hostrt::ExecuteCommand(ID_PANTOR_MANUAL, GetActiveDocument()), hostrt::CommandResult::True);
   EXPECT_EQ(hostrt::OpenedItems().back(), std::vector<std::string>{(folder / "Manual.pdf").string()});
+  // The host says that the opener failed; the plug-in's console stays as the command leaves it.
+  EXPECT_EQ(hostrt::HostWarnings(), std::vector<std::string>{"cannot open " + (folder / "Manual.pdf").string() +
+                                                             " with false: it exited with status 1"});
 }
 }  // namespace

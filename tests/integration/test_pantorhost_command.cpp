@@ -1,6 +1,7 @@
 // pantorhost command: a preset and its undo, the examples submenu and a chosen example, refusals of bad input.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -8,6 +9,7 @@
 
 #include "pantor_ids.h"
 #include "pantorhost_run.h"
+#include "vppantor360cam.h"
 
 namespace
 {
@@ -71,6 +73,7 @@ TEST_F(PantorhostCommandTest, TheExamplesSubmenuIsShownThenAnEntryOpensBesideThe
 TEST_F(PantorhostCommandTest, BadInputGivesOneLine)
 {
   const std::string fulldome = std::to_string(ID_PANTOR_CREATE_FULLDOME);
+  const std::string examples = std::to_string(ID_PANTOR_EXAMPLES);
   const struct
   {
     std::string args;
@@ -83,6 +86,8 @@ TEST_F(PantorhostCommandTest, BadInputGivesOneLine)
     {"command --new 'Pantor Nothing'", 1, "no command named or numbered \"Pantor Nothing\""},
     {"command --new " + fulldome + " --select Lamp", 1, "no object named \"Lamp\""},
     {"command --new " + fulldome + " --sub 1000", 1, "has no submenu"},
+    {"command --new " + examples + " --sub 1006", 1, "holds no entry 1006 (its entries: 1000, 1001, 1002, 1003, 1004, 1005)"},
+    {"command --new " + examples + " --sub 1", 1, "holds no entry 1 "},  // the menu's title
   };
   for (const auto& row : rows)
   {
@@ -93,5 +98,34 @@ TEST_F(PantorhostCommandTest, BadInputGivesOneLine)
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;  // exactly one line
     EXPECT_TRUE(r.out.empty()) << r.out;
   }
+}
+// The manual command and the render effect's Website button hand their address to the opener; when it cannot
+// start, the host says so on one line of its own, and the command still answers as it does.
+TEST_F(PantorhostCommandTest, AnOpenerThatCannotStartIsNamed)
+{
+  const std::string opener = Out("no-such-opener");
+  ::setenv("PANTOR_OPENER", opener.c_str(), 1);
+  const struct
+  {
+    std::string args;
+    std::string printed;  // on standard output
+    std::string opened;   // the address or file handed over
+  } rows[] = {
+    {"command --new " + std::to_string(ID_PANTOR_MANUAL),
+     "command \"Pantor360Cam Manual\" (" + std::to_string(ID_PANTOR_MANUAL) + "): true\n", "/Manual.pdf"},
+    {"describe --demo fulldome effect --press " + Param("effect", PANTOR360CAM_WEBSITE), "effect \"", "https://"},
+  };
+  for (const auto& row : rows)
+  {
+    SCOPED_TRACE(row.args);
+    const HostRun r = Host(row.args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, row.printed)) << r.out;
+    EXPECT_EQ(r.err.rfind("cannot open ", 0), 0u) << r.err;
+    EXPECT_TRUE(Has(r.err, row.opened)) << r.err;
+    EXPECT_TRUE(Has(r.err, " with " + opener + ": No such file or directory\n")) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;  // exactly one line
+  }
+  ::unsetenv("PANTOR_OPENER");
 }
 }  // namespace

@@ -3,6 +3,10 @@
 // icon a tag shows, and one-line refusals of bad input.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
+#include <pty.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -95,31 +99,83 @@ TEST_F(PantorhostDescribeTest, QuestionsTakeTheScriptedAnswersAndNeverASilentNo)
     const char* answers;
     int status;
     const char* history;  // empty: the run fails
-    const char* printed;  // on standard output, or the error line on standard error
+    const char* printed;  // on standard output
+    const char* error;    // the line on standard error when the run fails
   } rows[] = {
-    {"--answer yes", 0, "press 1010 yes", "answer: yes\nnotice: The fancy mode is on.\n"},
-    {"--answer no", 0, "press 1010 no", "answer: no\n"},
-    {"", 1, "", "pantorhost: --press tag.1010: the question \"Switch to the fancy mode?\" found no answer"},
+    {"--answer yes", 0, "press 1010 yes", "answer: yes\nnotice: The fancy mode is on.\n", ""},
+    {"--answer no", 0, "press 1010 no", "answer: no\n", ""},
+    {"", 1, "", "answer: none\n", "pantorhost: --press tag.1010: the question \"Switch to the fancy mode?\" found no answer"},
+    {"--answer yes --answer no", 1, "", "answer: yes\n",
+     "pantorhost: --answer: the edits asked 1 question, 2 answers were given\n"},
   };
   for (const auto& row : rows)
   {
     SCOPED_TRACE(row.answers);
     const HostRun r = Host("describe " + scene + " tag --press tag.1010 " + row.answers);
     EXPECT_EQ(r.status, row.status) << r.err;
+    EXPECT_NE(r.out.find(row.printed), std::string::npos) << r.out;
     if (row.status == 0)
-    {
-      EXPECT_NE(r.out.find(row.printed), std::string::npos) << r.out;
       EXPECT_NE(r.out.find(std::string("string 1006 \"History\" = \"") + row.history + "\""), std::string::npos)
         << r.out;
-    }
     else
     {
-      EXPECT_EQ(r.err.rfind(row.printed, 0), 0u) << r.err;
+      EXPECT_EQ(r.err.rfind(row.error, 0), 0u) << r.err;
       EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;  // exactly one line
-      EXPECT_NE(r.out.find("answer: none"), std::string::npos) << r.out;
       EXPECT_EQ(r.out.find("tag \"Stand-in Tag\""), std::string::npos) << r.out;  // no view
     }
   }
+}
+
+// On a terminal a question without a scripted answer is asked there, also when standard output goes into a
+// file: the question reaches the terminal, and the answer typed there is taken.
+TEST_F(PantorhostDescribeTest, AQuestionIsAskedOnTheTerminalWhileStandardOutputIsAFile)
+{
+  const std::string out = (dir / "out.txt").string();
+  int terminal = -1;
+  const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+  ASSERT_GE(child, 0);
+  if (child == 0)
+  {
+    const std::string command = std::string(PANTORHOST) + " describe " + scene + " tag --press tag.1010 --plugins " +
+                                STANDIN_FOLDER + " >'" + out + "'";
+    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // Reads what the terminal shows until text appears, or (text empty) until the terminal closes; 30 s at most.
+  std::string shown;
+  auto showsUntil = [&](const std::string& text) {
+    for (int waited = 0; (text.empty() || shown.find(text) == std::string::npos) && waited < 300; ++waited)
+    {
+      pollfd in{terminal, POLLIN, 0};
+      if (::poll(&in, 1, 100) <= 0)
+        continue;
+      char buf[256];
+      const ssize_t n = ::read(terminal, buf, sizeof(buf));
+      if (n <= 0)
+        break;
+      shown.append(buf, size_t(n));
+    }
+    return !text.empty() && shown.find(text) != std::string::npos;
+  };
+  const bool asked = showsUntil("Switch to the fancy mode? [y/n] ");
+  if (asked)
+  {
+    EXPECT_EQ(::write(terminal, "y\n", 2), 2);
+  }
+  else
+    ::kill(child, SIGTERM);  // it waits for an answer to a question nobody saw
+  showsUntil("");
+  ::close(terminal);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(asked) << shown;
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << shown;
+  std::stringstream printed;
+  printed << std::ifstream(out).rdbuf();
+  EXPECT_NE(printed.str().find("question: Switch to the fancy mode?\nanswer: yes\n"), std::string::npos)
+    << printed.str();
+  EXPECT_EQ(printed.str().find("[y/n]"), std::string::npos) << printed.str();
 }
 
 TEST_F(PantorhostDescribeTest, BitmapsWritesButtonGroupAndIconPictures)
@@ -174,6 +230,15 @@ TEST_F(PantorhostDescribeTest, SceneEditsAndPrintsWhichIconEachTagShows)
   EXPECT_NE(unanswered.err.find("found no answer"), std::string::npos) << unanswered.err;
 }
 
+TEST_F(PantorhostDescribeTest, SceneShowsTextsWithLineBreaksOnOneLine)
+{
+  std::ofstream(scene) << R"({"objects": [{"type": "null", "name": "two\nlines", "data": {"7": {"string": "a\r\nb \"c\""}}}]})";
+  const HostRun r = Host("scene " + scene);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\n  object null \"two\\nlines\"\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\n    7: string \"a\\r\\nb \\\"c\\\"\"\n"), std::string::npos) << r.out;
+}
+
 TEST_F(PantorhostDescribeTest, BadInputGivesOneLine)
 {
   const struct
@@ -189,6 +254,10 @@ TEST_F(PantorhostDescribeTest, BadInputGivesOneLine)
     {"describe " + scene + " tag --set tag.1002", 2, "--set tag.1002: expected NODE.ID=VALUE"},
     {"scene " + scene + " --press effect.x", 2, "the parameter ID must be a positive whole number"},
     {"describe --demo world tag", 1, "the scene has no tag of type " + std::to_string(ID_PANTORTAG)},
+    {"describe " + scene, 2, "describe " + scene + ": the node is missing after the scene file"},
+    {"describe " + scene + " tag --press tag.9999", 2, "--press tag.9999: no parameter 9999"},
+    {"describe " + scene + " tag --press tag.1002", 2, "--press tag.1002: 1002 \"Mode\" is a long element, not a button"},
+    {"scene " + scene + " --press tag.1011", 2, "1011 \"Banner\" is a bitmapbutton element, not a button"},
   };
   for (const auto& row : rows)
   {

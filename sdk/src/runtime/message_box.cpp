@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <deque>
 #include <iostream>
+#include <memory>
 #include <mutex>
 
 #include "host_messagebox.h"
@@ -36,13 +37,21 @@ const char* AnswerName(GEMB_R r)
   }
 }
 
-// Asks on the terminal; UNDEFINED when the input ends.
+// Asks on the terminal that standard input reads from; UNDEFINED when the input ends. The question is
+// written to the terminal itself (/dev/tty), so that it is seen while standard output goes into a file or a
+// pipe; standard error stands in when the process has no terminal of its own.
 GEMB_R AskTerminal(const std::string& text)
 {
+  struct Close
+  {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  const std::unique_ptr<std::FILE, Close> tty(std::fopen("/dev/tty", "we"));
+  std::FILE* out = tty ? tty.get() : stderr;
   for (;;)
   {
-    std::printf("%s [y/n] ", text.c_str());
-    std::fflush(stdout);
+    std::fprintf(out, "%s [y/n] ", text.c_str());
+    std::fflush(out);
     std::string line;
     if (!std::getline(std::cin, line))
       return GEMB_R::UNDEFINED;

@@ -1,11 +1,14 @@
 // Loading plug-in folders the way the host does: dlopen, then c4d_main with start, messages and end.
 #include <dlfcn.h>
 #include <elf.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
+#include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <filesystem>
 
 #include "../module/module_bridge.h"
 #include "host_plugins.h"
@@ -49,20 +52,34 @@ fs::path FindModuleFile(const fs::path& folder)
 }
 
 // Checks that file is a whole ELF shared object of this host's class before the dynamic loader maps it: a
-// truncated module would be mapped and then fault (SIGBUS) when a page beyond its end is touched. False
-// with the reason.
+// truncated module would be mapped and then fault (SIGBUS) when a page beyond its end is touched. The file is
+// opened first, so that one that cannot be read is refused in the system's words. False with the reason.
 bool CheckModuleFile(const fs::path& file, std::string* why)
 {
-  std::error_code ec;
-  const std::uintmax_t size = fs::file_size(file, ec);
-  if (ec)
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
   {
-    *why = ec.message();
+    *why = std::strerror(errno);
     return false;
   }
-  std::ifstream in(file, std::ios::binary);
+  struct Close
+  {
+    int fd;
+    ~Close() { ::close(fd); }
+  } const closeAtEnd{fd};
+  struct stat info{};
+  if (::fstat(fd, &info) != 0)
+  {
+    *why = std::strerror(errno);
+    return false;
+  }
+  const std::uint64_t size = std::uint64_t(info.st_size);
+  // Reads count bytes at offset, all or nothing.
+  auto readAt = [fd](void* to, size_t count, std::uint64_t offset) {
+    return ::pread(fd, to, count, off_t(offset)) == ssize_t(count);
+  };
   Elf64_Ehdr header{};
-  if (size < sizeof(header) || !in.read(reinterpret_cast<char*>(&header), sizeof(header)))
+  if (size < sizeof(header) || !readAt(&header, sizeof(header), 0))
   {
     *why = "too short for an ELF header (" + std::to_string(size) + " bytes)";
     return false;
@@ -82,8 +99,7 @@ bool CheckModuleFile(const fs::path& file, std::string* why)
   for (std::uint16_t i = 0; whole && i < header.e_phnum; ++i)
   {
     Elf64_Phdr segment{};
-    in.seekg(std::streamoff(header.e_phoff + std::uint64_t(i) * header.e_phentsize));
-    whole = bool(in.read(reinterpret_cast<char*>(&segment), sizeof(segment))) &&
+    whole = readAt(&segment, sizeof(segment), header.e_phoff + std::uint64_t(i) * header.e_phentsize) &&
             (segment.p_type != PT_LOAD || within(segment.p_offset, segment.p_filesz, 1));
   }
   if (!whole)

@@ -4,10 +4,14 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <string>
 
 #include "c4d_general.h"
+#include "host_console.h"
 #include "host_shell.h"
 
 extern char** environ;
@@ -18,7 +22,8 @@ std::mutex g_mutex;
 std::string g_opener;  // set by SetOpener; empty: the environment's or xdg-open
 std::vector<std::vector<std::string>> g_opened;
 
-// Runs the opener with args and waits for it; true when it ran and exited with 0.
+// Runs the opener with args and waits for it; true when it ran and exited with 0. Otherwise the host says
+// so on its own warning line, since the caller (a plug-in's button or command) need not look at the answer.
 bool RunOpener(std::vector<std::string> args)
 {
   const std::string program = hostrt::Opener();
@@ -26,18 +31,33 @@ bool RunOpener(std::vector<std::string> args)
     std::lock_guard<std::mutex> lock(g_mutex);
     g_opened.push_back(args);
   }
+  const std::string failed = "cannot open " + args.front() + " with " + program + ": ";
   args.insert(args.begin(), program);
   std::vector<char*> argv;
   for (std::string& a : args)
     argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
-  if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+  if (const int error = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ); error != 0)
+  {
+    hostrt::HostWarning(failed + std::strerror(error));
     return false;
+  }
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid)
+  pid_t waited = 0;
+  while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR)
+  {
+  }
+  if (waited != pid)
+  {
+    hostrt::HostWarning(failed + std::strerror(errno));
     return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+    return true;
+  hostrt::HostWarning(failed + (WIFEXITED(status) ? "it exited with status " + std::to_string(WEXITSTATUS(status))
+                                                  : "it was ended by signal " + std::to_string(WTERMSIG(status))));
+  return false;
 }
 }  // namespace
 
