@@ -6,7 +6,7 @@
 #include <limits>
 #include <new>
 #include <string>
-#include <vector>
+#include <utility>
 
 #include "pantor_ids.h"
 #include "pantor_log.h"
@@ -23,50 +23,79 @@ enum : Int32
   MENU_NO_EXAMPLES = 9999,
 };
 
-// Storage from the host's allocator, where the plug-in's memory comes from; an allocation the host refuses
-// throws std::bad_alloc.
-template <typename T>
-struct HostAllocator
+// The entry names of a folder walk, in the host's memory: Append answers false, and keeps the list as it
+// was, when the list cannot grow.
+class NameList
 {
-  using value_type = T;
-  HostAllocator() = default;
-  template <typename U>
-  HostAllocator(const HostAllocator<U>&) noexcept
-  {
-  }
-  T* allocate(std::size_t n)
-  {
-    if (n > std::size_t(std::numeric_limits<Int>::max()) / sizeof(T))
-      throw std::bad_alloc();
-    if (void* p = NewMemClear(Int(n * sizeof(T))))
-      return static_cast<T*>(p);
-    throw std::bad_alloc();
-  }
-  void deallocate(T* p, std::size_t) noexcept { DeleteMem(static_cast<void*>(p)); }
-  friend bool operator==(const HostAllocator&, const HostAllocator&) { return true; }
-};
-using NameList = std::vector<String, HostAllocator<String>>;
+public:
+  NameList() = default;
+  NameList(const NameList&) = delete;
+  NameList& operator=(const NameList&) = delete;
+  ~NameList() { Clear(); }
 
-// Every entry name of folder, files and sub-folders alike; none when the walker cannot be made, and none when
-// the list cannot grow: the walk stops there and the menu offers no example, as for an empty folder.
-NameList FolderEntries(const Filename& folder)
+  Bool Append(const String& name)
+  {
+    if (_count == _capacity && !Grow())
+      return false;
+    new (_names + _count) String(name);
+    ++_count;
+    return true;
+  }
+  void Clear()
+  {
+    for (Int i = 0; i < _count; ++i)
+      _names[i].~String();
+    DeleteMem(_names);
+    _count = _capacity = 0;
+  }
+  String* begin() const { return _names; }
+  String* end() const { return _names + _count; }
+  Bool IsEmpty() const { return _count == 0; }
+
+private:
+  // Moves the names into a block twice as large.
+  Bool Grow()
+  {
+    const Int capacity = _capacity == 0 ? 4 : _capacity * 2;
+    if (capacity > std::numeric_limits<Int>::max() / Int(sizeof(String)))
+      return false;
+    auto* names = static_cast<String*>(NewMemClear(capacity * Int(sizeof(String))));
+    if (!names)
+      return false;
+    for (Int i = 0; i < _count; ++i)
+    {
+      new (names + i) String(std::move(_names[i]));
+      _names[i].~String();
+    }
+    DeleteMem(_names);
+    _names = names;
+    _capacity = capacity;
+    return true;
+  }
+
+  String* _names = nullptr;
+  Int _count = 0;
+  Int _capacity = 0;
+};
+
+// Collects every entry name of folder, files and sub-folders alike, into names; none when the walker cannot
+// be made, and none when the list cannot grow: the walk stops there and the menu offers no example, as for
+// an empty folder.
+void CollectFolderEntries(const Filename& folder, NameList& names)
 {
-  NameList names;
   BrowseFiles* walk = BrowseFiles::Alloc();
   if (!walk)
-    return names;
+    return;
   walk->Init(folder, 0);
-  try
+  while (walk->GetNext())
   {
-    while (walk->GetNext())
-      names.push_back(walk->GetFilename().GetString());
-  }
-  catch (const std::bad_alloc&)
-  {
-    NameList().swap(names);
+    if (!names.Append(walk->GetFilename().GetString()))
+    {
+      names.Clear();
+      break;
+    }
   }
   BrowseFiles::Free(walk);
-  return names;
 }
 }  // namespace
 
@@ -90,12 +119,13 @@ Bool PantorExamplesCommand::GetSubContainer(BaseDocument*, BaseContainer& submen
   const Filename folder = GeGetPluginPath() + Filename("/Examples");
   examples.clear();
 
-  NameList names = FolderEntries(folder);
+  NameList names;
+  CollectFolderEntries(folder, names);
   std::sort(names.begin(), names.end(), [](const String& a, const String& b) {
     return a.Compare(b, STRINGCOMPARISON::UNICODE_NUMBERS) < 0;
   });
 
-  if (names.empty())
+  if (names.IsEmpty())
     menu.SetString(MENU_NO_EXAMPLES, String("No Examples found"));
   Int32 id = MENU_FIRST_EXAMPLE;
   for (const String& name : names)

@@ -86,6 +86,7 @@ protected:
   {
     dir = fs::temp_directory_path() / ("pantor-bad-" + std::to_string(::getpid()));
     fs::create_directories(dir / "folder.json");
+    fs::create_directories(dir / "folder.png");
     fs::create_directories(dir / "demos" / "Fulldome.json");
     Write("keep.png", "an earlier picture");
     Write("keep.json", "an earlier scene");
@@ -249,7 +250,9 @@ TEST_F(BadInputTest, EachIsRefusedWithOneLineAndLeavesTheFilesAsTheyWere)
     // Output that cannot be written.
     {"demo-scenes {dir}/demos", "", 1, "/demos/Fulldome.json: Is a directory"},
     {"scene {in} -o {dir}/folder.json", TaggedScene(""), 1, "cannot write " + Expand("{dir}") + "/folder.json: Is a directory"},
-    {"pad --demo fulldome -o {dir}/keep.png/pad.png", "", 1, "keep.png/pad-before.png: Not a directory"},
+    {"pad --demo fulldome -o {dir}/keep.png/pad.png", "", 1,
+     "cannot make the folder " + Expand("{dir}") + "/keep.png: Not a directory"},
+    {"viewport --demo fulldome -o {dir}/folder.png", "", 1, "cannot write " + Expand("{dir}") + "/folder.png: Is a directory"},
     {"describe --demo fulldome tag --json >/dev/full", "", 1, "cannot write standard output: No space left on device"},
     {"info >/dev/full", "", 1, "cannot write standard output: No space left on device"},
     // A command that answers false, or leaves nothing to save, writes nothing.
@@ -260,9 +263,6 @@ TEST_F(BadInputTest, EachIsRefusedWithOneLineAndLeavesTheFilesAsTheyWere)
      "/unreadable/pantor360camr23/pantor360camr23.so: Permission denied"},
     {"render --plugins {dir}/nores/pantor360camr23 --plugins {dir}/nores/pantor360camr23/ --demo fulldome" + png, "", 2,
      "--plugins " + Expand("{dir}") + "/nores/pantor360camr23/: the same folder as --plugins"},
-    // Output that cannot be written.
-    {"demo-scenes {dir}/demos", "", 1, "/demos/Fulldome.json: Is a directory"},
-    {"scene {in} -o {dir}/folder.json", TaggedScene(""), 1, "cannot write " + Expand("{dir}") + "/folder.json: Is a directory"},
     {"describe --demo fulldome tag --bitmaps {dir}/keep.png", "", 1,
      "cannot make the folder " + Expand("{dir}") + "/keep.png: Not a directory"},
     {"{unprivileged} describe --demo fulldome tag --bitmaps {dir}/locked/pictures", "", 1,

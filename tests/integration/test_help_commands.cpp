@@ -132,12 +132,13 @@ TEST_F(HelpCommandTest, AListOfNamesThatCannotGrowOffersNoExample)
   for (const char* name : {"A.json", "B.json", "C.json", "D.json", "E.json"})
     WriteScene(examples / name, name);
   const std::vector<std::pair<Int32, std::string>> none = {{1, "Examples"}, {9999, "No Examples found"}};
-  // The command's first host allocation is the folder walker; the list's growths follow.
+  // The command's first host allocation is the folder walker; the list's growths follow (the second after
+  // four names).
   const struct
   {
     Int32 served;  // allocations served before the one that fails
     bool listed;
-  } rows[] = {{0, false}, {1, false}, {3, false}, {1000, true}};
+  } rows[] = {{0, false}, {1, false}, {2, false}, {1000, true}};
   for (const auto& row : rows)
   {
     SCOPED_TRACE(row.served);
