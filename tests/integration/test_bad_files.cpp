@@ -103,7 +103,7 @@ TEST_F(BadFilesTest, UnusableImagesAreRefusedWithTheirReason)
     const char* reason;
   } rows[] = {
       {"missing", [&] { return Path("missing.png"); }, IMAGERESULT::NOTEXISTING, "No such file or directory"},
-      {"folder", [&] { return Folder(); }, IMAGERESULT::FILEERROR, "is a folder"},
+      {"folder", [&] { return Folder(); }, IMAGERESULT::FILEERROR, "Is a directory"},
       {"FIFO", [&] { return Fifo(); }, IMAGERESULT::FILEERROR, "not a regular file"},
       {"device", [] { return std::string("/dev/zero"); }, IMAGERESULT::FILEERROR, "not a regular file"},
       {"empty file", [&] { return Text("empty.png", ""); }, IMAGERESULT::WRONGTYPE, ""},
@@ -219,7 +219,7 @@ TEST_F(BadFilesTest, UnreadableMaskAndLogoFallBackWithAWord)
       {"FIFO as mask", Fifo(), mask, maskSaid, "not a regular file"},
       {"device as mask", "/dev/zero", mask, maskSaid, "not a regular file"},
       {"truncated mask", TruncatedPng(), mask, maskSaid, "truncated PNG file"},
-      {"folder as logo", Folder(), logo, logoSaid, "is a folder"},
+      {"folder as logo", Folder(), logo, logoSaid, "Is a directory"},
       {"volume as logo", (kData / "volume_2_slices.dds").string(), logo, logoSaid, "a volume image of 2 slices"},
   };
   for (const auto& row : rows)
@@ -286,7 +286,7 @@ TEST_F(BadFilesTest, AStringTableThatIsAFolderFailsTheResourceWithItsReason)
   const HostRun r = Host("info --plugins " + copy.string());
   EXPECT_NE(
       r.out.find("  resource: failed (cannot read string table " + (copy / "res" / "strings.json").string() +
-                 ": is a folder)\n"),
+                 ": Is a directory)\n"),
       std::string::npos)
       << r.out;
 }

@@ -154,7 +154,8 @@ void Start(LoadedModule& m)
   m.resourceOk = SendPluginMessage(m, C4DPL_INIT_SYS, nullptr);
   if (!m.resourceOk)
     m.resourceError = TakeStringTableError();
-  m.started = m.resourceOk && CallMain(m, C4DMAIN_START) != 0;
+  // A registration whose description could not be read fails the start, whatever the plug-in answers.
+  m.started = m.resourceOk && CallMain(m, C4DMAIN_START) != 0 && m.startError.empty();
 }
 }  // namespace
 
