@@ -302,7 +302,9 @@ IMAGERESULT ReadImagePixels(const std::string& path, ReadPixels* out, std::strin
     }
     else
       ok = in->read_image(0, 0, 0, channels, TypeDesc::FLOAT, read.values.data());
-    if (!ok)
+    // A reader may record an error (a strip or tile missing from a cut file) and still answer true, its pixels
+    // left black: the picture is unreadable all the same.
+    if (!ok || in->has_error())
       return Fail(IMAGERESULT::FILEERROR, path, OneLine(in->geterror()), why);
     if (!in->close())
       return Fail(IMAGERESULT::FILEERROR, path, OneLine(in->geterror()), why);
