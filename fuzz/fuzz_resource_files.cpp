@@ -1,10 +1,10 @@
 // The plug-in's resource files as the host reads them when it starts the module: the string table and the
 // descriptions of the camera tag and the render effect. The first byte of an input chooses the file by its
 // remainder of 3 (so the digits 0, 1 and 2: the string table, PantorTag.json, Pantor360Cam.json); the rest is
-// its content, written into a copy of the built R23 plug-in folder whose other files stay as built. The module
-// is loaded and started from that folder; when it starts, a camera tag is put on a camera and the attribute
-// views of the tag and the render effect are built and their bitmap-button groups laid out, as
-// `pantorhost describe --bitmaps` does.
+// its content, written into a copy of the built R23 plug-in folder whose other files stay as built. The module,
+// loaded from that folder once, is started again for each input; when it starts, a camera tag is put on a camera
+// and the attribute views of the tag and the render effect are built and their bitmap-button groups laid out,
+// as `pantorhost describe --bitmaps` does.
 #include <unistd.h>
 
 #include <cstdint>
@@ -30,6 +30,7 @@ const char* const kFiles[] = {"res/strings.json", "res/description/PantorTag.jso
                               "res/description/Pantor360Cam.json"};
 
 fs::path g_folder;
+hostrt::LoadedModule* g_module = nullptr;
 std::string g_built[3];  // each file as built
 
 void WriteFile(const fs::path& path, const void* data, size_t size)
@@ -81,6 +82,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     if (g_built[i].empty())
       Fail("cannot read " + (g_folder / kFiles[i]).string());
   }
+  std::string error;
+  g_module = hostrt::LoadPluginFolder(g_folder.string(), &error);
+  if (!g_module || !g_module->started)
+    Fail(g_module ? "the plug-in did not start" : error);
   std::atexit([] {
     std::error_code ignored;
     fs::remove_all(g_folder.parent_path(), ignored);
@@ -95,14 +100,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   const int file = data[0] % 3;
   WriteFile(g_folder / kFiles[file], data + 1, size - 1);
 
-  std::string error;
-  hostrt::LoadedModule* module = hostrt::LoadPluginFolder(g_folder.string(), &error);
-  if (!module)
-    Fail(error);
-  // A module that does not start: the host knows why when the resource or a description failed.
-  if (!module->resourceOk && module->resourceError.empty())
+  hostrt::RestartModule(*g_module);
+  // A resource that cannot be read: the host knows why.
+  if (!g_module->resourceOk && g_module->resourceError.empty())
     __builtin_trap();
-  if (module->started)
+  if (g_module->started)
   {
     hostrt::ResetDocuments(true);
     BaseDocument* doc = GetActiveDocument();
@@ -118,7 +120,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     hostrt::ResetDocuments(false);
   }
-  hostrt::UnloadAll();
   hostrt::ClearConsole();
   hostrt::ClearHostWarnings();
   WriteFile(g_folder / kFiles[file], g_built[file].data(), g_built[file].size());

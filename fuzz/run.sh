@@ -16,8 +16,9 @@ corpus="$build/corpus"
 findings="$build/findings"
 
 # Seeds: the example scenes and the scene files of the docs, the pictures the build draws and a few small
-# images of every format, --set values as the README and the manual's build write them.
-mkdir -p "$corpus/scene_file" "$corpus/image_file" "$corpus/set_value"
+# images of every format, --set values as the README and the manual's build write them, the plug-in's string
+# table and descriptions (each behind the digit that chooses its file).
+mkdir -p "$corpus/scene_file" "$corpus/image_file" "$corpus/set_value" "$corpus/resource_files"
 cp -f resources/Examples/*.json "$corpus/scene_file/"
 # Every JSON block of docs/formats.md (scene files and string tables) as a seed of its own.
 awk -v dir="$corpus/scene_file" '/^```json/ { n++; file = dir "/docs_" n ".json"; on = 1; next }

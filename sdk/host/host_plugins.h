@@ -77,6 +77,10 @@ std::vector<LoadedModule*> LoadPluginFolders(const std::vector<std::string>& fol
 const std::vector<std::unique_ptr<LoadedModule>>& LoadedModules();
 // Sends a plug-in message to a module; answers its result.
 bool SendPluginMessage(LoadedModule& module, Int32 id, void* data);
+// Frees every document, ends the module (PluginEnd), drops its registrations and starts it again from the files
+// of its folder (string resource, registrations and their descriptions) without closing it: how the fuzzing of the
+// resource files reads them as a start does, since a module closed and opened again loses its coverage counters.
+void RestartModule(LoadedModule& module);
 // Ends every module (PluginEnd), drops its registrations and closes it.
 void UnloadAll();
 // Drops the registrations made outside any module (by the host itself or by a test).
