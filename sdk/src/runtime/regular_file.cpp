@@ -24,9 +24,10 @@ ReadFile OpenRegularFile(const std::string& path, std::string* why, int* error)
     return nullptr;
   }
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+  const bool known = ::fstat(fd, &st) == 0;
+  if (!known || !S_ISREG(st.st_mode))
   {
-    number = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+    number = !known ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
     *why = number ? std::strerror(number) : "not a regular file";
     ::close(fd);
     return nullptr;
