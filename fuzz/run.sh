@@ -3,21 +3,22 @@
 # corpus it grew before; a crash, a sanitizer report or a leak fails the run, and the input that did it is
 # kept in build/fuzz/findings/<target>/. OpenEXR allocates whatever a header attribute claims (2 GB from a file of
 # 600 bytes) and frees it again: the run allows 4 GB.
-# Usage: fuzz/run.sh [seconds] [target...]     (targets: scene_file image_file set_value)
+# Usage: fuzz/run.sh [seconds] [target...]     (targets: scene_file image_file set_value resource_files)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(scene_file image_file set_value)
+[ ${#targets[@]} -gt 0 ] || targets=(scene_file image_file set_value resource_files)
 
 build=build/fuzz
 corpus="$build/corpus"
 findings="$build/findings"
 
 # Seeds: the example scenes and the scene files of the docs, the pictures the build draws and a few small
-# images of every format, --set values as the README and the manual's build write them.
-mkdir -p "$corpus/scene_file" "$corpus/image_file" "$corpus/set_value"
+# images of every format, --set values as the README and the manual's build write them, the plug-in's string
+# table and descriptions (each behind the digit that chooses its file).
+mkdir -p "$corpus/scene_file" "$corpus/image_file" "$corpus/set_value" "$corpus/resource_files"
 cp -f resources/Examples/*.json "$corpus/scene_file/"
 # Every JSON block of docs/formats.md (scene files and string tables) as a seed of its own.
 awk -v dir="$corpus/scene_file" '/^```json/ { n++; file = dir "/docs_" n ".json"; on = 1; next }
@@ -25,6 +26,10 @@ awk -v dir="$corpus/scene_file" '/^```json/ { n++; file = dir "/docs_" n ".json"
 cp -f fuzz/seeds/image/* "$corpus/image_file/"
 cp -f "$build"/generated/res/*.png "$build"/generated/res/*.tif "$corpus/image_file/" 2>/dev/null || true
 cp -f fuzz/seeds/set_value/* "$corpus/set_value/"
+for seed in 0:resources/res/strings.json 1:resources/res/description/PantorTag.json \
+            2:resources/res/description/Pantor360Cam.json; do
+  { printf %s "${seed%%:*}"; cat "${seed#*:}"; } >"$corpus/resource_files/seed_$(basename "${seed#*:}")"
+done
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

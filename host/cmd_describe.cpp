@@ -225,9 +225,17 @@ bool SavePictures(BaseList2D* node, const hostrt::AttributeView& view, const std
         !SavePicture(*e.picture, dir / (std::to_string(e.id) + ".png"), written, error))
       return false;
     if (e.dtype == DTYPE_GROUP && e.columns > 0)
-      if (const hostrt::OwnedBitmap grid = hostrt::ComposeGroupPicture(view, e.id))
-        if (!SavePicture(*grid, dir / GroupFileName(e), written, error))
-          return false;
+    {
+      std::string why;
+      const hostrt::OwnedBitmap grid = hostrt::ComposeGroupPicture(view, e.id, &why);
+      if (!grid && !why.empty())
+      {
+        *error = "cannot draw " + (dir / GroupFileName(e)).string() + ": " + why;
+        return false;
+      }
+      if (grid && !SavePicture(*grid, dir / GroupFileName(e), written, error))
+        return false;
+    }
   }
   // The icon the node shows: its own, else its registration's.
   hostrt::OwnedBitmap icon = hostrt::IconPicture(hostrt::AskNodeIcon(node));

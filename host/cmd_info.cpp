@@ -22,7 +22,10 @@ void PrintModule(const hostrt::LoadedModule& m)
     std::printf("  resource: %s\n", m.resourceOk ? "ok" : "failed");
   else
     std::printf("  resource: failed (%s)\n", m.resourceError.c_str());
-  std::printf("  start: %s\n", m.started ? "ok" : "failed");
+  if (m.started || m.startError.empty())
+    std::printf("  start: %s\n", m.started ? "ok" : "failed");
+  else
+    std::printf("  start: failed (%s)\n", m.startError.c_str());
 }
 
 void PrintRegistration(const hostrt::Registration& r)

@@ -78,8 +78,8 @@ bool LoadPlugins(const PluginOptions& options, std::string* error)
     if (!m->started)
     {
       *error = m->file + (m->resourceOk ? ": the plug-in's start failed" : ": the plug-in's string resource failed");
-      if (!m->resourceError.empty())
-        *error += " (" + m->resourceError + ")";
+      if (const std::string& why = m->resourceOk ? m->startError : m->resourceError; !why.empty())
+        *error += " (" + why + ")";
       return false;
     }
   return true;

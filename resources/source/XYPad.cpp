@@ -71,6 +71,9 @@ Bool RegisterPantorXYPad()
   FillBaseCustomGui(g_xyPadLibrary);
   if (!InstallLibrary(CUSTOMGUI_XYPAD, &g_xyPadLibrary, 1000, Int32(sizeof(g_xyPadLibrary))))
     return false;
+  // A second start replaces the maps of the first.
+  BaseBitmap::Free(XYPadDomeMap);
+  BaseBitmap::Free(XYPadPanoramaMap);
   XYPadDomeMap = LoadMap("map_dome.png");
   XYPadPanoramaMap = LoadMap("map_pano.png");
   XYPadData* data = NewObjClear<XYPadData>();

@@ -60,10 +60,12 @@ const ViewElement* FindViewElement(const AttributeView& view, Int32 id);
 // shown buttons (hidden ones left out) in DESC_COLUMNS columns, row by row, on the view's background;
 // every cell the size of the largest button (its forced size, else its picture), a button's picture
 // scaled to its forced size and centred in its cell, an empty or missing picture an empty cell; cells
-// kGroupPictureGap pixels apart. Null when the group has no columns, no shown buttons, or only empty ones.
+// kGroupPictureGap pixels apart. Null when the group has no columns, no shown buttons, or only empty ones;
+// null with a reason in error when the picture cannot be had (a negative shown size, more pixels than the
+// memory holds).
 constexpr Int32 kGroupPictureGap = 2;
 constexpr Float32 kViewBackground[3] = {0.2f, 0.2f, 0.2f};
-OwnedBitmap ComposeGroupPicture(const AttributeView& view, Int32 groupId);
+OwnedBitmap ComposeGroupPicture(const AttributeView& view, Int32 groupId, std::string* error = nullptr);
 
 // The icon a node shows: what it answers to MSG_GETCUSTOMICON (the bitmap stays the node's).
 struct NodeIcon

@@ -7,6 +7,7 @@
 
 #include "c4d_bitmap.h"
 #include "c4d_customgui.h"
+#include "c4d_description.h"
 #include "c4d_nodedata.h"
 #include "c4d_plugin.h"
 
@@ -32,6 +33,8 @@ struct Registration
   std::string name;
   Int32 info = 0;
   std::string description;                 // description resource name (nodes)
+  // The description's elements as read when the module registered the node (null for the host's own)
+  std::shared_ptr<const std::vector<Description::Element>> elements;
   std::string help;                        // help text (commands)
   Int32 disklevel = 0;
   Int32 priority = 0;
@@ -53,7 +56,8 @@ struct LoadedModule
   Int32 priority = 0;                   // answer to the priority query
   bool resourceOk = false;              // answer to the system-init message
   std::string resourceError;            // why the string resource failed, in the reader's words
-  bool started = false;                 // answer of PluginStart
+  bool started = false;                 // answer of PluginStart, false too when startError is set
+  std::string startError;               // why the host failed the start (a description that cannot be read)
   void* handle = nullptr;
   Int32 (*main)(Int32, void*, void*, void*) = nullptr;
 };
@@ -73,6 +77,10 @@ std::vector<LoadedModule*> LoadPluginFolders(const std::vector<std::string>& fol
 const std::vector<std::unique_ptr<LoadedModule>>& LoadedModules();
 // Sends a plug-in message to a module; answers its result.
 bool SendPluginMessage(LoadedModule& module, Int32 id, void* data);
+// Frees every document, ends the module (PluginEnd), drops its registrations and starts it again from the files
+// of its folder (string resource, registrations and their descriptions) without closing it: how the fuzzing of the
+// resource files reads them as a start does, since a module closed and opened again loses its coverage counters.
+void RestartModule(LoadedModule& module);
 // Ends every module (PluginEnd), drops its registrations and closes it.
 void UnloadAll();
 // Drops the registrations made outside any module (by the host itself or by a test).

@@ -184,8 +184,30 @@ TEST_F(AttributeViewTest, GroupOfButtonsComposesItsShownRows)
   // Every row hidden, or a group without columns: no picture.
   tag->SetParameter(DescID(STANDIN_ROWS), GeData(Int32(0)), DESCFLAGS_SET::USERINTERACTION);
   const hostrt::AttributeView none = View(tag);
-  EXPECT_EQ(hostrt::ComposeGroupPicture(none, STANDIN_GROUP_GRID), nullptr);
+  std::string why = "unset";
+  EXPECT_EQ(hostrt::ComposeGroupPicture(none, STANDIN_GROUP_GRID, &why), nullptr);
+  EXPECT_EQ(why, "");
   EXPECT_EQ(hostrt::ComposeGroupPicture(none, STANDIN_GROUP_MAIN), nullptr);
+
+  // A shown size that no picture can have: no picture, and the reason.
+  tag->SetParameter(DescID(STANDIN_ROWS), GeData(Int32(1)), DESCFLAGS_SET::USERINTERACTION);
+  const struct
+  {
+    Int32 w, h;
+    std::string reason;
+  } sizes[] = {
+      {-4, 30, "element " + std::to_string(STANDIN_CELL_FIRST) + " is shown at -4 x 30 pixels, a size no picture has"},
+      {65536, 65536, "1 x 3 cells of 65536 x 65536 pixels make a picture of 196612 x 65536 pixels, which needs "},
+  };
+  for (const auto& size : sizes)
+  {
+    hostrt::AttributeView view = View(tag);
+    for (hostrt::ViewElement& e : view.elements)
+      if (e.id == STANDIN_CELL_FIRST)
+        e.forcedWidth = size.w, e.forcedHeight = size.h;
+    EXPECT_EQ(hostrt::ComposeGroupPicture(view, STANDIN_GROUP_GRID, &why), nullptr);
+    EXPECT_EQ(why.rfind(size.reason, 0), 0u) << why;
+  }
 }
 
 TEST_F(AttributeViewTest, TagIconNamesTheFileItWasReadFrom)

@@ -1,14 +1,17 @@
 // Files from outside that the host and the plug-in must survive: images that are no images (folders, FIFOs,
-// devices, cut or lying files), a string table that is a folder, and stereo maps that cannot be sampled. Each
-// is refused or falls back with one line that names the file and the reason.
+// devices, cut or lying files), string tables and descriptions that cannot be read, examples that are no
+// files, and stereo maps that cannot be sampled. Each is refused or falls back with one line that names the
+// file and the reason.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -71,6 +74,15 @@ protected:
     fs::resize_file(cut, fs::file_size(good) / 2);
     return cut;
   }
+  // A shipped TIFF cut in half: its strips end early.
+  std::string TruncatedTiff() const
+  {
+    const fs::path built = fs::path(PANTOR_PLUGINS_DIR) / "pantor360camr23" / "res" / "pantortag_fish.tif";
+    const std::string cut = Path("cut.tif");
+    fs::copy_file(built, cut, fs::copy_options::overwrite_existing);
+    fs::resize_file(cut, fs::file_size(built) / 2);
+    return cut;
+  }
   std::string Fifo() const
   {
     const std::string fifo = Path("pipe.png");
@@ -103,12 +115,14 @@ TEST_F(BadFilesTest, UnusableImagesAreRefusedWithTheirReason)
     const char* reason;
   } rows[] = {
       {"missing", [&] { return Path("missing.png"); }, IMAGERESULT::NOTEXISTING, "No such file or directory"},
-      {"folder", [&] { return Folder(); }, IMAGERESULT::FILEERROR, "is a folder"},
+      {"folder", [&] { return Folder(); }, IMAGERESULT::FILEERROR, "Is a directory"},
       {"FIFO", [&] { return Fifo(); }, IMAGERESULT::FILEERROR, "not a regular file"},
       {"device", [] { return std::string("/dev/zero"); }, IMAGERESULT::FILEERROR, "not a regular file"},
       {"empty file", [&] { return Text("empty.png", ""); }, IMAGERESULT::WRONGTYPE, ""},
       {"text", [&] { return Text("notes.png", "no picture here\n"); }, IMAGERESULT::WRONGTYPE, ""},
       {"truncated PNG", [&] { return TruncatedPng(); }, IMAGERESULT::FILESTRUCTURE, "truncated PNG file"},
+      // The reader answered true and left the missing rows black; it had recorded the short read.
+      {"truncated TIFF", [&] { return TruncatedTiff(); }, IMAGERESULT::FILEERROR, "TIFFReadEncodedStrip failed"},
       {"header of 100000 x 100000", [&] { return Text("huge.ppm", "P6\n100000 100000\n255\n"); },
        IMAGERESULT::OUTOFMEMORY, "100000 x 100000 pixels need"},
       {"volume of 2 slices", [] { return (kData / "volume_2_slices.dds").string(); }, IMAGERESULT::FILESTRUCTURE,
@@ -219,7 +233,8 @@ TEST_F(BadFilesTest, UnreadableMaskAndLogoFallBackWithAWord)
       {"FIFO as mask", Fifo(), mask, maskSaid, "not a regular file"},
       {"device as mask", "/dev/zero", mask, maskSaid, "not a regular file"},
       {"truncated mask", TruncatedPng(), mask, maskSaid, "truncated PNG file"},
-      {"folder as logo", Folder(), logo, logoSaid, "is a folder"},
+      {"truncated TIFF as logo", TruncatedTiff(), logo, logoSaid, "TIFFReadEncodedStrip failed"},
+      {"folder as logo", Folder(), logo, logoSaid, "Is a directory"},
       {"volume as logo", (kData / "volume_2_slices.dds").string(), logo, logoSaid, "a volume image of 2 slices"},
   };
   for (const auto& row : rows)
@@ -286,8 +301,127 @@ TEST_F(BadFilesTest, AStringTableThatIsAFolderFailsTheResourceWithItsReason)
   const HostRun r = Host("info --plugins " + copy.string());
   EXPECT_NE(
       r.out.find("  resource: failed (cannot read string table " + (copy / "res" / "strings.json").string() +
-                 ": is a folder)\n"),
+                 ": Is a directory)\n"),
       std::string::npos)
       << r.out;
+}
+// The plug-in's resource files, damaged as a user or a translator may leave them: the module does not start,
+// and the reason names the file. Commands that need the module stop with that reason as their one line.
+TEST_F(BadFilesTest, ResourceFilesThatCannotBeReadFailTheStartWithTheirReason)
+{
+  const fs::path built = fs::path(PANTOR_PLUGINS_DIR) / "pantor360camr23";
+  const std::string tag = "res/description/PantorTag.json", effect = "res/description/Pantor360Cam.json";
+  std::ifstream in(built / tag, std::ios::binary);
+  const std::string tagText((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto write = [](const std::string& text) {
+    return [text](const fs::path& f) { std::ofstream(f, std::ios::binary | std::ios::trunc) << text; };
+  };
+  const auto fifo = [](const fs::path& f) { fs::remove(f), ::mkfifo(f.c_str(), 0600); };
+  // The tag's description with one more element at its end.
+  const auto tagWith = [&](const std::string& element) {
+    return write(tagText.substr(0, tagText.rfind(']')) + "," + element + "]}");
+  };
+  std::string chain, nested = "1";
+  for (int i = 1; i <= 20000; ++i)
+    chain += std::string(i > 1 ? "," : "") + "{\"id\": " + std::to_string(100000 + i) +
+             ", \"type\": \"group\", \"parent\": " + std::to_string(i > 1 ? 100000 + i - 1 : 0) + "}";
+  for (int i = 0; i < 20000; ++i)
+    nested = "[" + nested + "]";
+  const struct
+  {
+    const char* what;
+    std::string file;  // inside the plug-in folder
+    std::function<void(const fs::path&)> spoil;
+    bool opening;        // the file could not be opened: "cannot read <what> FILE: <reason>"
+    const char* reason;  // after the file's name
+  } rows[] = {
+      {"cut description", tag, write(tagText.substr(0, tagText.size() / 2)), false,
+       "not valid JSON: [json.exception.parse_error.101]"},
+      {"FIFO as description", tag, fifo, true, "not a regular file"},
+      {"folder as description", effect, [](const fs::path& f) { fs::remove(f), fs::create_directory(f); }, true,
+       "Is a directory"},
+      {"missing description", effect, [](const fs::path& f) { fs::remove(f); }, true, "No such file or directory"},
+      {"name of the wrong type", tag, tagWith(R"({"id": 9, "type": "bool", "name": 5})"), false,
+       "\"name\" of element 9 must be a text"},
+      {"parent beyond 32 bits", tag, tagWith(R"({"id": 9, "type": "bool", "parent": 1e300})"), false,
+       "\"parent\" of element 9 must be a group's ID"},
+      {"20000 nested groups", tag, tagWith(chain), false, "element 100258: groups nested deeper than 256 levels"},
+      {"20000 nested lists", tag, tagWith(R"({"id": 9, "type": "bool", "x": )" + nested + "}"), false,
+       "[0][0]: nested deeper than 256 levels"},
+      {"FIFO as string table", "res/strings.json", fifo, true, "not a regular file"},
+  };
+  for (const auto& row : rows)
+  {
+    SCOPED_TRACE(row.what);
+    const fs::path copy = dir / "plugins" / "pantor360camr23";
+    fs::remove_all(copy.parent_path());
+    fs::create_directories(copy.parent_path());
+    fs::copy(built, copy, fs::copy_options::recursive);
+    row.spoil(copy / row.file);
+    const bool table = row.file == "res/strings.json";
+    const std::string file =
+        (row.opening ? table ? "cannot read string table " : "cannot read description " : "") + (copy / row.file).string();
+
+    const HostRun info = Host("info --plugins " + copy.string());
+    EXPECT_EQ(info.status, 1);
+    const size_t line = info.out.find(table ? "  resource: failed (" + file + ": " : "  start: failed (" + file + ": ");
+    ASSERT_NE(line, std::string::npos) << info.out;
+    EXPECT_NE(info.out.find(row.reason, line), std::string::npos) << info.out;
+
+    const HostRun describe = Host("describe --demo fulldome tag --plugins " + copy.string());
+    EXPECT_EQ(describe.status, 1);
+    EXPECT_EQ(describe.err.rfind("pantorhost: " + (copy / "pantor360camr23.so").string() + ": the plug-in's " +
+                                     (table ? "string resource" : "start") + " failed (" + file + ": ",
+                                 0),
+              0u)
+        << describe.err;
+    EXPECT_NE(describe.err.find(row.reason), std::string::npos) << describe.err;
+    EXPECT_EQ(std::count(describe.err.begin(), describe.err.end(), '\n'), 1) << describe.err;
+  }
+}
+
+// An entry of the Examples folder that is no file: the host's loading refuses it with the reason, the command
+// answers false, and nothing waits for a writer.
+TEST_F(BadFilesTest, AnExampleThatIsAFifoIsRefused)
+{
+  const fs::path copy = dir / "plugins" / "pantor360camr23";
+  fs::create_directories(copy.parent_path());
+  fs::copy(fs::path(PANTOR_PLUGINS_DIR) / "pantor360camr23", copy, fs::copy_options::recursive);
+  const std::string pipe = (copy / "Examples" / "Zz.json").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const HostRun menu = Host("command --plugins " + copy.string() + " --new 'Pantor360Cam Examples'");
+  const size_t at = menu.out.find(": \"Zz.json");
+  ASSERT_NE(at, std::string::npos) << menu.out;
+  const std::string entry = menu.out.substr(menu.out.rfind(' ', at) + 1, at - menu.out.rfind(' ', at) - 1);
+  const HostRun r = Host("command --plugins " + copy.string() + " --new 'Pantor360Cam Examples' --sub " + entry);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("cannot read scene file " + pipe + ": not a regular file\n"), std::string::npos) << r.err;
+}
+}  // namespace
+
+namespace
+{
+// A shown size that the description format allows but no picture can have: describe --bitmaps names the
+// picture it cannot draw and why, instead of leaving it out.
+TEST_F(BadFilesTest, AGroupPictureNoMemoryHoldsIsRefusedWithItsSize)
+{
+  const fs::path copy = dir / "plugins" / "pantor360camr23";
+  fs::create_directories(copy.parent_path());
+  fs::copy(fs::path(PANTOR_PLUGINS_DIR) / "pantor360camr23", copy, fs::copy_options::recursive);
+  const fs::path file = copy / "res" / "description" / "Pantor360Cam.json";
+  std::ifstream in(file, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  const std::string button = "{\"id\": " + std::to_string(PANTOR360CAM_GRID_FIRST) + ", \"type\": \"bitmapbutton\"";
+  ASSERT_NE(text.find(button), std::string::npos);
+  text.insert(text.find(button) + button.size(), ", \"size\": 65536, \"size_y\": 65536");
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+
+  const HostRun r = Host("describe --demo cubemap effect --plugins " + copy.string() + " --bitmaps " + Path("bitmaps"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("pantorhost: effect: cannot draw " + Path("bitmaps") + "/layout-preview.png: 3 x 6 cells of "
+                        "65536 x 65536 pixels make a picture of 393226 x 196612 pixels, which needs ", 0),
+            0u)
+      << r.err;
 }
 }  // namespace

@@ -2,6 +2,7 @@
 // files it would have written as they were (no output, no temporary, the old file intact).
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -87,6 +88,7 @@ protected:
     dir = fs::temp_directory_path() / ("pantor-bad-" + std::to_string(::getpid()));
     fs::create_directories(dir / "folder.json");
     fs::create_directories(dir / "folder.png");
+    ::mkfifo((dir / "pipe.json").c_str(), 0600);
     fs::create_directories(dir / "demos" / "Fulldome.json");
     Write("keep.png", "an earlier picture");
     Write("keep.json", "an earlier scene");
@@ -174,6 +176,7 @@ TEST_F(BadInputTest, EachIsRefusedWithOneLineAndLeavesTheFilesAsTheyWere)
     {"render {in}" + png, DeepContainers(5000), 1, ".container.1.container.1: nested deeper than 256 levels"},
     {"scene {dir}/folder.json" + json, "", 1, "cannot read scene file " + Expand("{dir}") + "/folder.json: Is a directory"},
     {"render {dir}/folder.json" + png, "", 1, "Is a directory"},
+    {"scene {dir}/pipe.json" + json, "", 1, "cannot read scene file " + Expand("{dir}") + "/pipe.json: not a regular file"},
     {"scene {in}" + json, "{\"objects\": [", 1, "not valid JSON: [json.exception.parse_error.101]"},
     {"scene {in}" + json, R"({"fps": 4294967326})", 1, "fps: 4294967326 does not fit 32 bits"},
     {"scene {in}" + json, R"({"objects": [{"type": 4294972399}]})", 1, "objects[0].type: 4294972399 does not fit 32 bits"},

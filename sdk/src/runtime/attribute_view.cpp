@@ -1,7 +1,9 @@
 // The attribute view, headless: a node's description with hiding, enabling, values and bitmap-button
 // pictures as the attribute manager asks the node for them, and the pictures it lays out.
 #include <algorithm>
+#include <cstdio>
 #include <functional>
+#include <limits>
 #include <map>
 
 #include "c4d_bitmapbutton.h"
@@ -9,6 +11,7 @@
 #include "c4d_nodedata.h"
 #include "host_access.h"
 #include "host_attribute_view.h"
+#include "host_bitmaps.h"
 #include "host_documents.h"
 
 namespace
@@ -165,8 +168,11 @@ const ViewElement* FindViewElement(const AttributeView& view, Int32 id)
   return nullptr;
 }
 
-OwnedBitmap ComposeGroupPicture(const AttributeView& view, Int32 groupId)
+OwnedBitmap ComposeGroupPicture(const AttributeView& view, Int32 groupId, std::string* error)
 {
+  std::string unused;
+  std::string& why = error ? *error : unused;
+  why.clear();
   const ViewElement* group = FindViewElement(view, groupId);
   if (!group || group->dtype != DTYPE_GROUP || group->columns <= 0)
     return nullptr;
@@ -182,6 +188,12 @@ OwnedBitmap ComposeGroupPicture(const AttributeView& view, Int32 groupId)
   {
     if (e.parent != groupId || e.dtype != CUSTOMDATATYPE_BITMAPBUTTON || e.hidden)
       continue;
+    if (e.forcedWidth < 0 || e.forcedHeight < 0)
+    {
+      why = "element " + std::to_string(e.id) + " is shown at " + std::to_string(e.forcedWidth) + " x " +
+            std::to_string(e.forcedHeight) + " pixels, a size no picture has";
+      return nullptr;
+    }
     const bool empty = !e.picture || e.picture->IsEmpty();
     Cell c{&e, e.forcedWidth > 0 ? e.forcedWidth : empty ? 0 : e.picture->GetBw(),
            e.forcedHeight > 0 ? e.forcedHeight : empty ? 0 : e.picture->GetBh()};
@@ -193,10 +205,28 @@ OwnedBitmap ComposeGroupPicture(const AttributeView& view, Int32 groupId)
     return nullptr;
   const Int32 columns = std::min(group->columns, Int32(cells.size()));
   const Int32 rows = (Int32(cells.size()) + columns - 1) / columns;
-  OwnedBitmap out(BaseBitmap::Alloc());
-  if (!out || out->Init(columns * cellW + (columns - 1) * kGroupPictureGap,
-                        rows * cellH + (rows - 1) * kGroupPictureGap) != IMAGERESULT::OK)
+  // The picture's size, and the memory its colours and a cell's scaled picture take, before anything is made.
+  const Int64 width = Int64(columns) * cellW + Int64(columns - 1) * kGroupPictureGap;
+  const Int64 height = Int64(rows) * cellH + Int64(rows - 1) * kGroupPictureGap;
+  const long double need = ((long double)width * height + (long double)cellW * cellH) * 4.0L * sizeof(Float32);
+  const unsigned long long limit = ImageMemoryLimit();
+  if (width > std::numeric_limits<Int32>::max() || height > std::numeric_limits<Int32>::max() ||
+      (limit && need > (long double)limit))
+  {
+    char gigabytes[64];
+    std::snprintf(gigabytes, sizeof gigabytes, "%.1Lf GB, more than the %.1Lf GB available", need / 1073741824.0L,
+                  (long double)limit / 1073741824.0L);
+    why = std::to_string(rows) + " x " + std::to_string(columns) + " cells of " + std::to_string(cellW) + " x " +
+          std::to_string(cellH) + " pixels make a picture of " + std::to_string(width) + " x " +
+          std::to_string(height) + " pixels, which needs " + gigabytes;
     return nullptr;
+  }
+  OwnedBitmap out(BaseBitmap::Alloc());
+  if (!out || out->Init(Int32(width), Int32(height)) != IMAGERESULT::OK)
+  {
+    why = "out of memory for a picture of " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
+    return nullptr;
+  }
   for (Int32 y = 0; y < out->GetBh(); ++y)
     for (Int32 x = 0; x < out->GetBw(); ++x)
       out->SetPixelF(x, y, kViewBackground);
@@ -208,7 +238,11 @@ OwnedBitmap ComposeGroupPicture(const AttributeView& view, Int32 groupId)
     OwnedBitmap scaled;
     const BaseBitmap* shown = AtSize(*c.button->picture, c.w, c.h, &scaled);
     if (!shown)
-      continue;
+    {
+      why = "out of memory for element " + std::to_string(c.button->id) + " at " + std::to_string(c.w) + " x " +
+            std::to_string(c.h) + " pixels";
+      return nullptr;
+    }
     const Int32 col = Int32(i) % columns, row = Int32(i) / columns;
     BlendInto(*out, *shown, col * (cellW + kGroupPictureGap) + (cellW - c.w) / 2,
               row * (cellH + kGroupPictureGap) + (cellH - c.h) / 2);

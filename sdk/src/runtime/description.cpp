@@ -1,8 +1,8 @@
 // Descriptions: read from a plug-in's res/description/<name>.json (docs/formats.md).
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <map>
+#include <memory>
 #include <tuple>
 
 #include <nlohmann/json.hpp>
@@ -13,6 +13,8 @@
 #include "host_attribute_view.h"
 #include "host_documents.h"
 #include "node_access.h"
+#include "regular_file.h"
+#include "runtime_state.h"
 #include "whole_number_key.h"
 
 using json = nlohmann::ordered_json;
@@ -79,19 +81,42 @@ GeData DefaultValue(Int32 dtype, const json& v)
   return GeData();
 }
 
-// Parses one description file into elements; false with a reason.
-bool ParseDescription(const std::filesystem::path& file, std::vector<Description::Element>* out, std::string* error)
+// Groups hold the elements that name them as parent, as the attribute view lays them out; false with the ID of
+// an element whose chain of groups is deeper than kMaxJsonNesting (the view walks the chains recursively). A loop
+// of parents ends the chain where it closes.
+bool GroupsNestedWithinLimit(const std::vector<Description::Element>& elements, Int32* tooDeep)
 {
-  std::ifstream in(file);
-  if (!in)
+  std::map<Int32, size_t> groups;
+  for (size_t i = 0; i < elements.size(); ++i)
+    if (elements[i].dtype == DTYPE_GROUP)
+      groups.emplace(elements[i].id[0].id, i);
+  std::vector<size_t> seenBy(elements.size(), elements.size());
+  for (size_t i = 0; i < elements.size(); ++i)
   {
-    *error = "cannot read " + file.string();
-    return false;
+    size_t levels = 0;
+    for (size_t at = i;;)
+    {
+      seenBy[at] = i;
+      const auto group = groups.find(elements[at].attributes.GetInt32(DESC_PARENTGROUP));
+      if (group == groups.end() || group->second == at || seenBy[group->second] == i)
+        break;
+      if (++levels > hostrt::kMaxJsonNesting)
+      {
+        *tooDeep = elements[i].id[0].id;
+        return false;
+      }
+      at = group->second;
+    }
   }
-  const json doc = json::parse(in, nullptr, false);
-  if (doc.is_discarded() || !doc.is_object() || !doc.contains("elements") || !doc["elements"].is_array())
+  return true;
+}
+
+// Parses the elements of a description document; false with a reason (without the file's name).
+bool ParseElements(const json& doc, std::vector<Description::Element>* out, std::string* error)
+{
+  if (!doc.is_object() || !doc.contains("elements") || !doc["elements"].is_array())
   {
-    *error = file.string() + ": not a description (an object with an \"elements\" list)";
+    *error = "not a description (an object with an \"elements\" list)";
     return false;
   }
   for (const json& e : doc["elements"])
@@ -99,19 +124,30 @@ bool ParseDescription(const std::filesystem::path& file, std::vector<Description
     if (!e.is_object() || !e.contains("id") || !IsInt32(e["id"]) || !e.contains("type") ||
         !e["type"].is_string())
     {
-      *error = file.string() + ": every element needs a 32-bit whole-number \"id\" and a \"type\"";
+      *error = "every element needs a 32-bit whole-number \"id\" and a \"type\"";
       return false;
     }
     const auto type = ElementTypes().find(e["type"].get<std::string>());
     if (type == ElementTypes().end())
     {
-      *error = file.string() + ": unknown element type \"" + e["type"].get<std::string>() + "\"";
+      *error = "unknown element type \"" + e["type"].get<std::string>() + "\"";
       return false;
     }
     Description::Element el;
     el.id = DescID(DescLevel(e["id"].get<Int32>(), type->second, 0));
     el.dtype = type->second;
     BaseContainer& a = el.attributes;
+    const std::string elementId = std::to_string(e["id"].get<Int32>());
+    for (const auto& [key, fits] : {std::pair<const char*, bool>{"name", e.value("name", json("")).is_string()},
+                                    {"short_name", e.value("short_name", json("")).is_string()},
+                                    {"parent", IsInt32(e.value("parent", json(0)))},
+                                    {"hidden", e.value("hidden", json(false)).is_boolean()}})
+      if (!fits)
+      {
+        *error = "\"" + std::string(key) + "\" of element " + elementId + " must be " +
+                 (key[0] == 'p' ? "a group's ID" : key[0] == 'h' ? "true or false" : "a text");
+        return false;
+      }
     const std::string name = e.value("name", std::string());
     a.SetString(DESC_NAME, String(name));
     a.SetString(DESC_SHORT_NAME, String(e.value("short_name", name)));
@@ -122,7 +158,7 @@ bool ParseDescription(const std::filesystem::path& file, std::vector<Description
       const GeData def = DefaultValue(el.dtype, e["default"]);
       if (def.IsNil())
       {
-        *error = file.string() + ": default of element " + std::to_string(e["id"].get<Int32>()) + " does not fit its type";
+        *error = "default of element " + elementId + " does not fit its type";
         return false;
       }
       a.SetData(DESC_DEFAULT, def);
@@ -135,21 +171,21 @@ bool ParseDescription(const std::filesystem::path& file, std::vector<Description
         continue;
       if (!e[key].is_number())
       {
-        *error = file.string() + ": \"" + key + "\" of element " + std::to_string(e["id"].get<Int32>()) + " must be a number";
+        *error = "\"" + std::string(key) + "\" of element " + elementId + " must be a number";
         return false;
       }
       a.SetFloat(id, e[key].get<double>());
     }
     if (e.contains("min") && e.contains("max") && e["min"].get<double>() > e["max"].get<double>())
     {
-      *error = file.string() + ": element " + std::to_string(e["id"].get<Int32>()) + " has a minimum above its maximum";
+      *error = "element " + elementId + " has a minimum above its maximum";
       return false;
     }
     if (e.contains("gui"))
     {
       if (!IsInt32(e["gui"]))
       {
-        *error = file.string() + ": \"gui\" of element " + std::to_string(e["id"].get<Int32>()) + " must be a control's ID";
+        *error = "\"gui\" of element " + elementId + " must be a control's ID";
         return false;
       }
       a.SetInt32(DESC_CUSTOMGUI, e["gui"].get<Int32>());
@@ -163,7 +199,7 @@ bool ParseDescription(const std::filesystem::path& file, std::vector<Description
         continue;
       if (el.dtype != dtype || !e[key].is_number_integer() || e[key].get<Int64>() <= 0 || e[key].get<Int64>() > 65536)
       {
-        *error = file.string() + ": \"" + key + "\" of element " + std::to_string(e["id"].get<Int32>()) +
+        *error = "\"" + std::string(key) + "\" of element " + elementId +
                  " must be a positive whole number on a " + (dtype == DTYPE_GROUP ? "group" : "bitmapbutton");
         return false;
       }
@@ -180,7 +216,7 @@ bool ParseDescription(const std::filesystem::path& file, std::vector<Description
         Int32 choice = 0;
         if (!hostrt::ParseWholeNumberKey(value, &choice) || !label.is_string())
         {
-          *error = file.string() + ": the choice \"" + value + "\" of element " + std::to_string(e["id"].get<Int32>()) +
+          *error = "the choice \"" + value + "\" of element " + elementId +
                    " needs a whole-number key and a text";
           return false;
         }
@@ -188,7 +224,7 @@ bool ParseDescription(const std::filesystem::path& file, std::vector<Description
       }
       if (!e["cycle"].is_object() || cycle.GetEntryCount() == 0)
       {
-        *error = file.string() + ": the \"cycle\" of element " + std::to_string(e["id"].get<Int32>()) +
+        *error = "the \"cycle\" of element " + elementId +
                  " must list its choices";
         return false;
       }
@@ -196,22 +232,61 @@ bool ParseDescription(const std::filesystem::path& file, std::vector<Description
     }
     out->push_back(std::move(el));
   }
+  if (Int32 deep = 0; !GroupsNestedWithinLimit(*out, &deep))
+  {
+    *error = "element " + std::to_string(deep) + ": groups nested deeper than " +
+             std::to_string(hostrt::kMaxJsonNesting) + " levels";
+    return false;
+  }
   return true;
 }
 
-// The description file of a registered node type.
-bool DescriptionFile(Int32 nodeType, std::filesystem::path* file)
+// Reads a description file; false with a reason that names the file.
+bool ReadDescription(const std::string& file, std::vector<Description::Element>* out, std::string* error)
+{
+  json doc;
+  std::string why;
+  switch (hostrt::ReadJsonFile(file, &doc, &why))
+  {
+    case hostrt::JsonRead::Ok: break;
+    case hostrt::JsonRead::CannotOpen: *error = "cannot read description " + file + ": " + why; return false;
+    case hostrt::JsonRead::NotJson: *error = file + ": " + why; return false;
+  }
+  try
+  {
+    if (ParseElements(doc, out, &why))
+      return true;
+    *error = file + ": " + why;
+  }
+  catch (const std::exception& e)
+  {
+    *error = file + ": " + e.what();
+  }
+  return false;
+}
+
+std::string DescriptionPath(const std::string& folder, const std::string& name)
+{
+  return (std::filesystem::path(folder) / "res" / "description" / (name + ".json")).string();
+}
+
+// The elements of a registered node type: those its module's description held when the module registered
+// it, or for the host's own registrations the file in the host's plug-in folder, read now. Null when the
+// type has no description.
+std::shared_ptr<const std::vector<Description::Element>> RegisteredElements(Int32 nodeType)
 {
   const hostrt::Registration* reg = hostrt::FindRegistration(hostrt::PluginKind::Tag, nodeType);
   if (!reg)
     reg = hostrt::FindRegistration(hostrt::PluginKind::VideoPost, nodeType);
   if (!reg || reg->description.empty())
-    return false;
-  const std::string folder = reg->module ? reg->module->folder : g_hostPluginFolder;
-  if (folder.empty())
-    return false;
-  *file = std::filesystem::path(folder) / "res" / "description" / (reg->description + ".json");
-  return true;
+    return nullptr;
+  if (reg->elements || reg->module || g_hostPluginFolder.empty())
+    return reg->elements;
+  auto elements = std::make_shared<std::vector<Description::Element>>();
+  std::string error;
+  if (!ReadDescription(DescriptionPath(g_hostPluginFolder, reg->description), elements.get(), &error))
+    return nullptr;
+  return elements;
 }
 }  // namespace
 
@@ -227,14 +302,10 @@ void Description::Free(Description*& description)
 
 Bool Description::LoadDescription(Int32 id)
 {
-  std::filesystem::path file;
-  if (!DescriptionFile(id, &file))
+  const auto elements = RegisteredElements(id);
+  if (!elements)
     return false;
-  std::vector<Element> elements;
-  std::string error;
-  if (!ParseDescription(file, &elements, &error))
-    return false;
-  _elements = std::move(elements);
+  _elements = *elements;
   return true;
 }
 
@@ -263,16 +334,22 @@ void SetHostPluginFolder(const std::string& folder)
   g_hostPluginFolder = folder;
 }
 
+bool ReadRegisteredDescription(const std::string& folder, const std::string& name,
+                               std::shared_ptr<const std::vector<Description::Element>>* elements, std::string* error)
+{
+  auto read = std::make_shared<std::vector<Description::Element>>();
+  if (!ReadDescription(DescriptionPath(folder, name), read.get(), error))
+    return false;
+  *elements = std::move(read);
+  return true;
+}
+
 bool DescribedParameter(Int32 nodeType, Int32 paramId, Int32* dtype)
 {
-  std::filesystem::path file;
-  if (!DescriptionFile(nodeType, &file))
+  const auto elements = RegisteredElements(nodeType);
+  if (!elements)
     return false;
-  std::vector<Description::Element> elements;
-  std::string error;
-  if (!ParseDescription(file, &elements, &error))
-    return false;
-  for (const Description::Element& e : elements)
+  for (const Description::Element& e : *elements)
     if (e.id[0].id == paramId)
     {
       *dtype = e.dtype;

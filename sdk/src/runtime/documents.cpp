@@ -3,6 +3,7 @@
 
 #include "c4d_priority.h"
 #include "host_access.h"
+#include "host_console.h"
 #include "host_documents.h"
 #include "host_draw.h"
 #include "node_access.h"
@@ -297,8 +298,11 @@ BaseDocument* LoadDocument(const Filename& name, SCENEFILTER, BaseThread*, maxon
 {
   std::string error;
   BaseDocument* doc = hostrt::LoadSceneFile(name.GetStd(), &error);
+  // The reason goes to the caller that asks for it, else it is shown, so that a failed load is never silent.
   if (!doc && errorString)
     *errorString = String(error);
+  else if (!doc)
+    hostrt::HostWarning(error);
   return doc;
 }
 

@@ -3,7 +3,6 @@
 
 #include <OpenImageIO/imageio.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include <new>
 
 #include "host_bitmaps.h"
+#include "regular_file.h"
 
 using namespace OIIO;
 
@@ -228,15 +228,13 @@ unsigned long long ImageMemoryLimit()
 IMAGERESULT ReadImagePixels(const std::string& path, ReadPixels* out, std::string* why)
 {
   // Only regular files: a FIFO or a device would block the reader or never end, a folder has no picture.
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0)
   {
-    const int error = errno;
-    return Fail(error == ENOENT || error == ENOTDIR ? IMAGERESULT::NOTEXISTING : IMAGERESULT::FILEERROR, path,
-                std::strerror(error), why);
+    std::string reason;
+    int error = 0;
+    if (!OpenRegularFile(path, &reason, &error))
+      return Fail(error == ENOENT || error == ENOTDIR ? IMAGERESULT::NOTEXISTING : IMAGERESULT::FILEERROR, path,
+                  reason, why);
   }
-  if (!S_ISREG(st.st_mode))
-    return Fail(IMAGERESULT::FILEERROR, path, S_ISDIR(st.st_mode) ? "is a folder" : "not a regular file", why);
 
   // Headers that claim more than the file holds are refused before a library allocates what they claim.
   std::string damage;
@@ -304,7 +302,9 @@ IMAGERESULT ReadImagePixels(const std::string& path, ReadPixels* out, std::strin
     }
     else
       ok = in->read_image(0, 0, 0, channels, TypeDesc::FLOAT, read.values.data());
-    if (!ok)
+    // A reader may record an error (a strip or tile missing from a cut file) and still answer true, its pixels
+    // left black: the picture is unreadable all the same.
+    if (!ok || in->has_error())
       return Fail(IMAGERESULT::FILEERROR, path, OneLine(in->geterror()), why);
     if (!in->close())
       return Fail(IMAGERESULT::FILEERROR, path, OneLine(in->geterror()), why);

@@ -166,11 +166,14 @@ LoadedModule* Open(const std::string& folderText, std::string* error)
 // A module whose resource failed is not started: its registrations would have no names.
 void Start(LoadedModule& m)
 {
+  m.resourceError.clear();
+  m.startError.clear();
   (void)TakeStringTableError();
   m.resourceOk = SendPluginMessage(m, C4DPL_INIT_SYS, nullptr);
   if (!m.resourceOk)
     m.resourceError = TakeStringTableError();
-  m.started = m.resourceOk && CallMain(m, C4DMAIN_START) != 0;
+  // A registration whose description could not be read fails the start, whatever the plug-in answers.
+  m.started = m.resourceOk && CallMain(m, C4DMAIN_START) != 0 && m.startError.empty();
 }
 }  // namespace
 
@@ -213,6 +216,14 @@ std::vector<LoadedModule*> LoadPluginFolders(const std::vector<std::string>& fol
   for (LoadedModule* m : opened)
     Start(*m);
   return opened;
+}
+
+void RestartModule(LoadedModule& module)
+{
+  FreeAllDocuments();
+  CallMain(module, C4DMAIN_END);
+  DropRegistrationsOf(&module);
+  Start(module);
 }
 
 const std::vector<std::unique_ptr<LoadedModule>>& LoadedModules()

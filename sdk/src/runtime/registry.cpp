@@ -55,6 +55,21 @@ Registration NodeRegistration(PluginKind kind, Int32 id, const String& name, Int
   return r;
 }
 
+// A module's node plug-in brings its description, read once as the node registers, like the module's other
+// resources. One that cannot be read fails the registration, and the module keeps the reason.
+bool ReadDescriptionOf(Registration& r)
+{
+  LoadedModule* m = CurrentModule();
+  if (!m || r.description.empty())
+    return true;
+  std::string why;
+  if (ReadRegisteredDescription(m->folder, r.description, &r.elements, &why))
+    return true;
+  if (m->startError.empty())
+    m->startError = why;
+  return false;
+}
+
 template <typename T>
 std::shared_ptr<T> TakeOver(T* data)
 {
@@ -112,7 +127,7 @@ Bool RegisterVideoPostPlugin(Int32 id, const String& name, Int32 info, DataAlloc
 {
   Registration r = NodeRegistration(PluginKind::VideoPost, id, name, info, alloc, description, disklevel);
   r.priority = priority;
-  return alloc && Add(std::move(r));
+  return alloc && ReadDescriptionOf(r) && Add(std::move(r));
 }
 
 Bool RegisterTagPlugin(Int32 id, const String& name, Int32 info, DataAllocator* alloc, const String& description,
@@ -120,7 +135,7 @@ Bool RegisterTagPlugin(Int32 id, const String& name, Int32 info, DataAllocator* 
 {
   Registration r = NodeRegistration(PluginKind::Tag, id, name, info, alloc, description, disklevel);
   r.icon = CopyIcon(icon);
-  return alloc && Add(std::move(r));
+  return alloc && ReadDescriptionOf(r) && Add(std::move(r));
 }
 
 Bool RegisterCommandPlugin(Int32 id, const String& name, Int32 info, BaseBitmap* icon, const String& help,

@@ -1,7 +1,6 @@
 // String tables of plug-in resource folders: res/strings.json, {"strings": {"<id>": "<text>", ...}}.
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -10,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../module/module_bridge.h"
+#include "regular_file.h"
 #include "runtime_state.h"
 #include "whole_number_key.h"
 
@@ -23,33 +23,12 @@ thread_local std::string g_stringTableError;
 // Reads {"strings": {"<id>": "<text>", ...}}; null with a one-line reason.
 StringTable* ReadStringTable(const std::filesystem::path& file, std::string* why)
 {
-  // Only a regular file: a folder or a FIFO would fail or block the stream.
-  std::error_code ec;
-  const auto status = std::filesystem::status(file, ec);
-  if (ec)
-  {
-    *why = ec.message();
-    return nullptr;
-  }
-  if (!std::filesystem::is_regular_file(status))
-  {
-    *why = std::filesystem::is_directory(status) ? "is a folder" : "not a regular file";
-    return nullptr;
-  }
-  std::ifstream in(file);
-  if (!in)
-  {
-    *why = "cannot open the file";
-    return nullptr;
-  }
   try
   {
-    const nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
-    if (doc.is_discarded())
-    {
-      *why = "not valid JSON";
+    // Only a regular file, nested as deep as any JSON file from outside.
+    nlohmann::json doc;
+    if (hostrt::ReadJsonFile(file.string(), &doc, why) != hostrt::JsonRead::Ok)
       return nullptr;
-    }
     if (!doc.is_object() || !doc.contains("strings") || !doc["strings"].is_object())
     {
       *why = "expected {\"strings\": {\"<id>\": \"<text>\", ...}}";

@@ -1,9 +1,5 @@
 // Scene files: documents as JSON (docs/formats.md), read into new documents and written back.
-#include <cerrno>
 #include <cmath>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <limits>
 #include <map>
@@ -21,6 +17,7 @@
 #include "runtime_state.h"
 #include "host_draw.h"
 #include "node_access.h"
+#include "regular_file.h"
 #include "whole_number_key.h"
 
 using json = nlohmann::ordered_json;
@@ -37,90 +34,6 @@ struct SceneError
 {
   throw SceneError{where + ": " + what};
 }
-
-// How deep lists and objects may nest in a scene file: far more than a scene needs, few enough that
-// reading, evaluating and printing the tree stay within the stack.
-constexpr size_t kMaxNesting = 256;
-
-// Builds the JSON document like the library's own parser and stops at the first element nested deeper
-// than kMaxNesting, keeping where it is (the place in the style of the reader's errors).
-class NestingLimitedParser : public nlohmann::json_sax<json>
-{
-public:
-  explicit NestingLimitedParser(json& root) : _dom(root, false) {}
-
-  bool null() override { return Value() && _dom.null(); }
-  bool boolean(bool v) override { return Value() && _dom.boolean(v); }
-  bool number_integer(number_integer_t v) override { return Value() && _dom.number_integer(v); }
-  bool number_unsigned(number_unsigned_t v) override { return Value() && _dom.number_unsigned(v); }
-  bool number_float(number_float_t v, const string_t& s) override { return Value() && _dom.number_float(v, s); }
-  bool string(string_t& v) override { return Value() && _dom.string(v); }
-  bool binary(binary_t& v) override { return Value() && _dom.binary(v); }
-  bool start_object(std::size_t n) override { return Open(false) && _dom.start_object(n); }
-  bool key(string_t& k) override
-  {
-    _frames.back().key = k;
-    return _dom.key(k);
-  }
-  bool end_object() override { return Close() && _dom.end_object(); }
-  bool start_array(std::size_t n) override { return Open(true) && _dom.start_array(n); }
-  bool end_array() override { return Close() && _dom.end_array(); }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override
-  {
-    _error = e.what();
-    return false;
-  }
-
-  // The parser's own words when the text is not JSON; empty otherwise.
-  const std::string& Error() const { return _error; }
-  // Where the nesting went too deep; empty when it did not.
-  const std::string& TooDeep() const { return _tooDeep; }
-
-private:
-  struct Frame
-  {
-    bool array = false;
-    size_t index = 0;  // arrays: the elements completed so far
-    std::string key;   // objects: the current key
-  };
-
-  // A value completed inside the innermost list.
-  bool Value()
-  {
-    if (!_frames.empty() && _frames.back().array)
-      ++_frames.back().index;
-    return true;
-  }
-
-  bool Open(bool array)
-  {
-    if (_frames.size() >= kMaxNesting)
-    {
-      _tooDeep = Path();
-      return false;
-    }
-    _frames.push_back(Frame{array, 0, {}});
-    return true;
-  }
-
-  bool Close()
-  {
-    _frames.pop_back();
-    return Value();
-  }
-
-  std::string Path() const
-  {
-    std::string path;
-    for (const Frame& f : _frames)
-      path += f.array ? "[" + std::to_string(f.index) + "]" : (path.empty() ? f.key : "." + f.key);
-    return path;
-  }
-
-  nlohmann::detail::json_sax_dom_parser<json> _dom;
-  std::vector<Frame> _frames;
-  std::string _error, _tooDeep;
-};
 
 // Typed reads that name the place of a value of the wrong form.
 std::string ReadText(const json& j, const std::string& where)
@@ -1054,36 +967,20 @@ std::string HostTypeName(Int32 type)
 
 BaseDocument* LoadSceneFile(const std::string& path, std::string* error)
 {
-  // A folder opens as a stream but cannot be read: it is no scene file either.
-  std::error_code ec;
-  std::ifstream in;
-  int openError = EISDIR;
-  if (!std::filesystem::is_directory(path, ec))
-  {
-    errno = 0;
-    in.open(path);
-    openError = errno;
-  }
-  if (!in.is_open())
-  {
-    if (error)
-      *error = "cannot read scene file " + path + (openError ? std::string(": ") + std::strerror(openError) : "");
-    return nullptr;
-  }
+  // Only a regular file is read: a folder, a FIFO or a device is refused with the reason.
   json root;
-  NestingLimitedParser parser(root);
-  json::sax_parse(in, &parser);
-  if (!parser.TooDeep().empty())
+  std::string why;
+  switch (ReadJsonFile(path, &root, &why))
   {
-    if (error)
-      *error = path + ": " + parser.TooDeep() + ": nested deeper than " + std::to_string(kMaxNesting) + " levels";
-    return nullptr;
-  }
-  if (!parser.Error().empty())
-  {
-    if (error)
-      *error = path + ": not valid JSON: " + parser.Error();
-    return nullptr;
+    case JsonRead::Ok: break;
+    case JsonRead::CannotOpen:
+      if (error)
+        *error = "cannot read scene file " + path + ": " + why;
+      return nullptr;
+    case JsonRead::NotJson:
+      if (error)
+        *error = path + ": " + why;
+      return nullptr;
   }
   try
   {

@@ -1,0 +1,165 @@
+// Opening files from outside for reading, and reading JSON from them with a limit on nesting.
+#include "regular_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace hostrt
+{
+ReadFile OpenRegularFile(const std::string& path, std::string* why, int* error)
+{
+  int dummy = 0;
+  int& number = error ? *error : dummy;
+  // Without O_NONBLOCK the opening of a FIFO itself would wait for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0)
+  {
+    number = errno;
+    *why = std::strerror(number);
+    return nullptr;
+  }
+  struct stat st;
+  const bool known = ::fstat(fd, &st) == 0;
+  if (!known || !S_ISREG(st.st_mode))
+  {
+    number = !known ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+    *why = number ? std::strerror(number) : "not a regular file";
+    ::close(fd);
+    return nullptr;
+  }
+  // Reads of a regular file wait for their data as usual.
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags != -1)
+    ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  std::FILE* f = ::fdopen(fd, "rb");
+  if (!f)
+  {
+    number = errno;
+    *why = std::strerror(number);
+    ::close(fd);
+    return nullptr;
+  }
+  number = 0;
+  return ReadFile(f);
+}
+
+namespace
+{
+// Builds the JSON document like the library's own parser and stops at the first list or object nested deeper
+// than kMaxJsonNesting, keeping where it is (the place in the style of the reader's errors).
+template <typename Json>
+class NestingLimitedParser : public nlohmann::json_sax<Json>
+{
+  using Base = nlohmann::json_sax<Json>;
+
+public:
+  explicit NestingLimitedParser(Json& root) : _dom(root, false) {}
+
+  bool null() override { return Value() && _dom.null(); }
+  bool boolean(bool v) override { return Value() && _dom.boolean(v); }
+  bool number_integer(typename Base::number_integer_t v) override { return Value() && _dom.number_integer(v); }
+  bool number_unsigned(typename Base::number_unsigned_t v) override { return Value() && _dom.number_unsigned(v); }
+  bool number_float(typename Base::number_float_t v, const typename Base::string_t& s) override
+  {
+    return Value() && _dom.number_float(v, s);
+  }
+  bool string(typename Base::string_t& v) override { return Value() && _dom.string(v); }
+  bool binary(typename Base::binary_t& v) override { return Value() && _dom.binary(v); }
+  bool start_object(std::size_t n) override { return Open(false) && _dom.start_object(n); }
+  bool key(typename Base::string_t& k) override
+  {
+    _frames.back().key = k;
+    return _dom.key(k);
+  }
+  bool end_object() override { return Close() && _dom.end_object(); }
+  bool start_array(std::size_t n) override { return Open(true) && _dom.start_array(n); }
+  bool end_array() override { return Close() && _dom.end_array(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override
+  {
+    _error = e.what();
+    return false;
+  }
+
+  // The parser's own words when the text is not JSON; empty otherwise.
+  const std::string& Error() const { return _error; }
+  // Where the nesting went too deep; empty when it did not.
+  const std::string& TooDeep() const { return _tooDeep; }
+
+private:
+  struct Frame
+  {
+    bool array = false;
+    size_t index = 0;  // arrays: the elements completed so far
+    std::string key;   // objects: the current key
+  };
+
+  // A value completed inside the innermost list.
+  bool Value()
+  {
+    if (!_frames.empty() && _frames.back().array)
+      ++_frames.back().index;
+    return true;
+  }
+
+  bool Open(bool array)
+  {
+    if (_frames.size() >= kMaxJsonNesting)
+    {
+      _tooDeep = Path();
+      return false;
+    }
+    _frames.push_back(Frame{array, 0, {}});
+    return true;
+  }
+
+  bool Close()
+  {
+    _frames.pop_back();
+    return Value();
+  }
+
+  std::string Path() const
+  {
+    std::string path;
+    for (const Frame& f : _frames)
+      path += f.array ? "[" + std::to_string(f.index) + "]" : (path.empty() ? f.key : "." + f.key);
+    return path;
+  }
+
+  nlohmann::detail::json_sax_dom_parser<Json> _dom;
+  std::vector<Frame> _frames;
+  std::string _error, _tooDeep;
+};
+}  // namespace
+
+template <typename Json>
+JsonRead ReadJsonFile(const std::string& path, Json* out, std::string* why)
+{
+  ReadFile file = OpenRegularFile(path, why);
+  if (!file)
+    return JsonRead::CannotOpen;
+  Json root;
+  NestingLimitedParser<Json> parser(root);
+  Json::sax_parse(file.get(), &parser);
+  if (!parser.TooDeep().empty())
+  {
+    *why = parser.TooDeep() + ": nested deeper than " + std::to_string(kMaxJsonNesting) + " levels";
+    return JsonRead::NotJson;
+  }
+  if (!parser.Error().empty())
+  {
+    *why = "not valid JSON: " + parser.Error();
+    return JsonRead::NotJson;
+  }
+  *out = std::move(root);
+  return JsonRead::Ok;
+}
+
+template JsonRead ReadJsonFile(const std::string&, nlohmann::json*, std::string*);
+template JsonRead ReadJsonFile(const std::string&, nlohmann::ordered_json*, std::string*);
+}  // namespace hostrt
