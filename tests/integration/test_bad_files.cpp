@@ -419,7 +419,7 @@ TEST_F(BadFilesTest, AGroupPictureNoMemoryHoldsIsRefusedWithItsSize)
 
   const HostRun r = Host("describe --demo cubemap effect --plugins " + copy.string() + " --bitmaps " + Path("bitmaps"));
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err.rfind("pantorhost: effect: cannot draw " + Path("bitmaps") + "/layout-preview.png: 3 x 6 cells of "
+  EXPECT_EQ(r.err.rfind("pantorhost: cannot draw " + Path("bitmaps") + "/layout-preview.png: 3 x 6 cells of "
                         "65536 x 65536 pixels make a picture of 393226 x 196612 pixels, which needs ", 0),
             0u)
       << r.err;

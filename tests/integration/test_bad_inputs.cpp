@@ -78,6 +78,7 @@ struct BadInput
   std::string scene;   // what the row's scene file holds; empty: no file
   int status;          // exit code
   std::string reason;  // part of the one line on standard error
+  std::string warning = {};  // part of a host warning that comes first (the host meets a file it cannot read)
 };
 
 class BadInputTest : public ::testing::Test
@@ -261,7 +262,7 @@ TEST_F(BadInputTest, EachIsRefusedWithOneLineAndLeavesTheFilesAsTheyWere)
     // A command that answers false, or leaves nothing to save, writes nothing.
     {"command --new 'Pantor360Cam Examples' -o {dir}/keep.json", "", 1, "nothing to save into"},
     {"command --plugins {dir}/badex/pantor360camr23 --new 'Pantor360Cam Examples' --sub 1000 -o {dir}/keep.json", "",
-     1, "answered false"},
+     1, "answered false", "Examples/Broken.json: not valid JSON"},
     {"{unprivileged} render --plugins {dir}/unreadable/pantor360camr23 --demo fulldome" + png, "", 1,
      "/unreadable/pantor360camr23/pantor360camr23.so: Permission denied"},
     {"render --plugins {dir}/nores/pantor360camr23 --plugins {dir}/nores/pantor360camr23/ --demo fulldome" + png, "", 2,
@@ -305,9 +306,16 @@ TEST_F(BadInputTest, EachIsRefusedWithOneLineAndLeavesTheFilesAsTheyWere)
     const HostRun r =
       RunPantorhost(Expand(args), (dir / ".." / ("pantor-bad-err-" + std::to_string(::getpid()))).string(), runner);
     EXPECT_EQ(r.status, row.status) << r.err;
-    EXPECT_NE(r.err.find(row.reason), std::string::npos) << r.err;
-    EXPECT_EQ(r.err.rfind("pantorhost: ", 0), 0u) << r.err;
-    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;  // exactly one line
+    std::string err = r.err;
+    if (!row.warning.empty())
+    {
+      const size_t end = err.find('\n');
+      EXPECT_NE(err.substr(0, end).find(row.warning), std::string::npos) << r.err;
+      err.erase(0, end == std::string::npos ? end : end + 1);
+    }
+    EXPECT_NE(err.find(row.reason), std::string::npos) << r.err;
+    EXPECT_EQ(err.rfind("pantorhost: ", 0), 0u) << r.err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << r.err;  // exactly one line
     EXPECT_TRUE(Snapshot() == before) << "a file was written, changed or left behind";
   }
   fs::remove(dir / ".." / ("pantor-bad-err-" + std::to_string(::getpid())));

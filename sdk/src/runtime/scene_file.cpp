@@ -744,7 +744,7 @@ public:
     }
     const std::string deepest = Deeper(root, 0, "");
     if (!deepest.empty())
-      Fail(deepest, "nested deeper than " + std::to_string(kMaxNesting) + " levels");
+      Fail(deepest, "nested deeper than " + std::to_string(hostrt::kMaxJsonNesting) + " levels");
     return root;
   }
 
@@ -801,7 +801,7 @@ private:
   {
     if (!j.is_structured())
       return {};
-    if (depth >= kMaxNesting)
+    if (depth >= hostrt::kMaxJsonNesting)
       return path;
     size_t i = 0;
     for (auto it = j.begin(); it != j.end(); ++it, ++i)
