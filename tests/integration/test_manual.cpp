@@ -1,8 +1,19 @@
 // The manual in every plug-in folder: a PDF that opens and holds the user's chapters and pictures.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
+
+#include "pantorhost_run.h"
+#include "tpantortag.h"
+#include "vppantor360cam.h"
 
 namespace
 {
@@ -38,6 +49,84 @@ TEST(ManualTest, EveryPluginFolderShipsTheWholeManual)
     for (size_t at = images.find(" image "); at != std::string::npos; at = images.find(" image ", at + 1))
       ++count;
     EXPECT_GE(count, 9u) << images;
+    // A PDF viewer shows the document's title from its metadata.
+    const std::string info = Output("pdfinfo '" + pdf + "' 2>&1");
+    EXPECT_NE(info.find("Title:           Pantor360Cam User Manual"), std::string::npos) << info;
   }
+}
+
+// The manual names the settings and their choices as the attribute view labels them. Each row: a node of a
+// demo after the edits, and names the manual uses that the view then shows as a label ("...") or as the
+// chosen value's label (...).
+TEST(ManualTest, SettingNamesAreTheViewsLabels)
+{
+  struct Edit
+  {
+    int id;
+    int value;
+  };
+  struct Row
+  {
+    const char* demo;
+    const char* node;
+    std::vector<Edit> edits;
+    std::vector<const char*> names;
+  };
+  const Row rows[] = {
+    {"fisheye", "tag", {},
+     {"Enabled", "Render in viewport", "Viewport (alt.)", "Protect camera", "FOV", "Render Settings...",
+      "Custom range", "Horizontal FOV", "Lowest latitude", "Highest latitude", "Vertical FOV", "Orientation",
+      "Viewport face", "Stereo", "Eye separation", "Converge", "Zero parallax", "Fulldome",
+      "Off (fisheye looks forward)", "Eye offset", "Follows the vertical angle", "Viewing direction",
+      "Direction pad", "Latitude", "Longitude", "Stereo map", "Shader", "Map value", "Preview", "Mono ratio",
+      "Stereo ratio", "Set resolution, keep width", "Set resolution, keep height", "Shared switch",
+      "Shared value"}},
+    {"fisheye", "tag",
+     {{PANTORTAG_FISHEYE_FULLDOME, 1}, {PANTORTAG_STEREO_OFFSET_MODE, 1}, {PANTORTAG_CYLINDRICAL_ORIENTATION, 1}},
+     {"On (dome looks up)", "Around the full circle", "Turned by 90 degrees"}},
+    {"panorama", "tag", {{PANTORTAG_STEREO_OFFSET_MODE, 0}}, {"Fixed", "Upright"}},
+    {"panorama", "tag", {}, {"Follows the horizontal angle"}},
+    {"fisheye", "effect", {},
+     {"Mask", "Image circle", "Mask image", "Overlays", "Document information", "Time code", "Frame number",
+      "Time offset", "Credits", "Credits text", "Credits size", "Logo", "Built-in", "Logo image", "Mode",
+      "Anaglyph", "Shift", "Swap eyes", "Single eye", "Eye", "Method", "Colour matrices", "Colour scheme",
+      "Optimised", "Gamma", "Side by side", "Layout", "Left | right", "Flip left eye horizontally",
+      "Interlaced", "Pattern", "Rows", "Horizontal cross", "Face", "Cross rotation", "Cells", "Cell 1",
+      "Cell 6", "Layout preview", "Website", "Version"}},
+    {"fisheye", "effect",
+     {{PANTOR360CAM_MASK, PANTOR360CAM_MASK_NONE}, {PANTOR360CAM_LOGO, PANTOR360CAM_LOGO_CUSTOM},
+      {PANTOR360CAM_ANAGLYPH_METHOD, 1}, {PANTOR360CAM_ANAGLYPH_SCHEME, 0},
+      {PANTOR360CAM_SIDE_BY_SIDE_LAYOUT, PANTOR360CAM_SIDE_BY_SIDE_VERTICAL},
+      {PANTOR360CAM_INTERLACE, PANTOR360CAM_INTERLACE_CHECKERBOARD},
+      {PANTOR360CAM_CUBEMAP_LAYOUT, PANTOR360CAM_LAYOUT_SINGLE_FACE}},
+     {"None", "Custom image", "Red-green", "True anaglyph", "Top / bottom", "Checkerboard", "Single face"}},
+  };
+  const std::string here = __FILE__;
+  std::ifstream file(here.substr(0, here.rfind('/')) + "/../../docs/manual.ms");
+  std::stringstream source;
+  source << file.rdbuf();
+  // The manual's source with its line breaks as spaces, so that a name broken across lines is found.
+  std::string manual = source.str();
+  std::replace(manual.begin(), manual.end(), '\n', ' ');
+  ASSERT_FALSE(manual.empty());
+  const std::string errFile =
+    (std::filesystem::temp_directory_path() / ("pantor-manual-names-" + std::to_string(::getpid()) + ".txt")).string();
+  for (const Row& row : rows)
+  {
+    std::string args = std::string("describe --demo ") + row.demo + " " + row.node;
+    for (const Edit& e : row.edits)
+      args += " --set " + Param(row.node, e.id) + "=" + std::to_string(e.value);
+    SCOPED_TRACE(args);
+    const HostRun view = RunPantorhost(args + " </dev/null", errFile);
+    ASSERT_EQ(view.status, 0) << view.err;
+    for (const std::string name : row.names)
+    {
+      EXPECT_TRUE(view.out.find('"' + name + '"') != std::string::npos ||
+                  view.out.find('(' + name + ')') != std::string::npos)
+        << name;
+      EXPECT_NE(manual.find(name), std::string::npos) << name;
+    }
+  }
+  std::filesystem::remove(errFile);
 }
 }  // namespace
