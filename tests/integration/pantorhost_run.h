@@ -22,10 +22,13 @@ struct HostRun
 };
 
 // Runs pantorhost with args (already quoted for the shell where needed); standard error goes through errFile.
-// runner: a program that runs pantorhost, with its own arguments (empty: none).
-inline HostRun RunPantorhost(const std::string& args, const std::string& errFile, const std::string& runner = "")
+// runner: a program that runs pantorhost, with its own arguments, or variables of its environment (empty:
+// none); program: the pantorhost to run (empty: the build's).
+inline HostRun RunPantorhost(const std::string& args, const std::string& errFile, const std::string& runner = "",
+                             const std::string& program = "")
 {
-  const std::string cmd = runner + (runner.empty() ? "" : " ") + PANTORHOST + " " + args + " 2>'" + errFile + "'";
+  const std::string cmd = runner + (runner.empty() ? "" : " ") + (program.empty() ? PANTORHOST : "'" + program + "'") +
+                          " " + args + " 2>'" + errFile + "'";
   HostRun r;
   FILE* p = popen(cmd.c_str(), "r");
   char buf[4096];

@@ -119,6 +119,20 @@ protected:
     return s.str();
   }
 
+  // Saves doc, loads the file and saves that again: both files are the same. first: what was saved.
+  void ExpectSavedFileLoadsAndSavesTheSame(BaseDocument* doc, std::string* first)
+  {
+    std::string error;
+    const std::string path = (dir / "first.json").string(), again = (dir / "again.json").string();
+    ASSERT_TRUE(hostrt::SaveSceneFile(doc, path, &error)) << error;
+    *first = Read(path);
+    BaseDocument* copy = hostrt::LoadSceneFile(path, &error);
+    ASSERT_NE(copy, nullptr) << error;
+    EXPECT_TRUE(hostrt::SaveSceneFile(copy, again, &error)) << error;
+    EXPECT_EQ(*first, Read(again));
+    BaseDocument::Free(copy);
+  }
+
   std::filesystem::path dir;
 };
 
@@ -213,18 +227,12 @@ TEST_F(SceneFileTest, NumbersThatJsonCannotHoldReadAndWriteBack)
   EXPECT_TRUE(std::isnan(bc->GetVector(4).x));
   EXPECT_EQ(bc->GetVector(4).z, HUGE_VAL);
 
-  const std::string first = (dir / "first.json").string(), again = (dir / "again.json").string();
-  ASSERT_TRUE(hostrt::SaveSceneFile(doc, first, &error)) << error;
-  std::string saved = Read(first);
+  std::string saved;
+  ExpectSavedFileLoadsAndSavesTheSame(doc, &saved);
   for (size_t at = saved.find("\"null\""); at != std::string::npos; at = saved.find("\"null\""))
     saved.erase(at, 6);  // the object type
   EXPECT_EQ(saved.find("null"), std::string::npos) << saved;
-  BaseDocument* copy = hostrt::LoadSceneFile(first, &error);
-  ASSERT_NE(copy, nullptr) << error;
-  ASSERT_TRUE(hostrt::SaveSceneFile(copy, again, &error)) << error;
-  EXPECT_EQ(Read(first), Read(again));
   BaseDocument::Free(doc);
-  BaseDocument::Free(copy);
 }
 
 // The writer refuses, with the place, what the reader would refuse: no file it writes fails to load.
@@ -361,15 +369,10 @@ TEST_F(SceneFileTest, ShadersUnderTagsAndTheRenderViewReadAndWriteBack)
   EXPECT_EQ(ramp->Sample(&cd), Vector(0.0, 0.5, 0.0));
 
   // Written and read again: the same file.
-  const std::string first = (dir / "first.json").string(), again = (dir / "again.json").string();
-  ASSERT_TRUE(hostrt::SaveSceneFile(doc, first, &error)) << error;
-  EXPECT_NE(Read(first).find("\"shader:Ramp\""), std::string::npos);
-  BaseDocument* copy = hostrt::LoadSceneFile(first, &error);
-  ASSERT_NE(copy, nullptr) << error;
-  ASSERT_TRUE(hostrt::SaveSceneFile(copy, again, &error)) << error;
-  EXPECT_EQ(Read(first), Read(again));
+  std::string saved;
+  ExpectSavedFileLoadsAndSavesTheSame(doc, &saved);
+  EXPECT_NE(saved.find("\"shader:Ramp\""), std::string::npos);
   BaseDocument::Free(doc);
-  BaseDocument::Free(copy);
 }
 
 // Runs pantorhost and answers its exit status, with standard output and error in out.

@@ -257,22 +257,9 @@ TEST(PantorhostTree, ACopiedBuildTreeLoadsItsOwnPlugins)
   fs::copy_file(built / "sdk" / "libc4dhost.so", tree / "sdk" / "libc4dhost.so");
   fs::copy(built / "plugins" / "pantor360camr23", tree / "plugins" / "pantor360camr23", fs::copy_options::recursive);
 
+  // The loader's own record says where the runtime came from.
   const auto info = [&tree] {
-    // The loader's own record says where the runtime came from.
-    const std::string cmd = "LD_DEBUG=libs '" + (tree / "host" / "pantorhost").string() + "' info 2>'" +
-                            (tree / "err.txt").string() + "'";
-    HostRun r;
-    FILE* p = popen(cmd.c_str(), "r");
-    char buf[4096];
-    while (size_t n = fread(buf, 1, sizeof(buf), p))
-      r.out.append(buf, n);
-    const int status = pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream in(tree / "err.txt");
-    std::stringstream text;
-    text << in.rdbuf();
-    r.err = text.str();
-    return r;
+    return RunPantorhost("info", (tree / "err.txt").string(), "LD_DEBUG=libs", (tree / "host" / "pantorhost").string());
   };
   const HostRun copied = info();
   EXPECT_EQ(copied.status, 0) << copied.err;
