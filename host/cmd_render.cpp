@@ -146,7 +146,7 @@ int CheckRenderOptions(const RenderOptions& options, RenderPlan* plan)
     return Stop(kExitUsage, "the output must be a .png or .exr file: " + options.output);
   if (!options.size.empty() && !ParseImageSize(options.size, &plan->width, &plan->height))
     return Stop(kExitUsage, "--size " + Shown(options.size) + ": expected WxH, each from 1 to " +
-                              std::to_string(kLargestImageSide) + ", e.g. 1024x512");
+                              std::to_string(hostrt::kLargestImageSide) + ", e.g. 1024x512");
   if (!options.frames.empty() && !ParseFrames(options.frames, &plan->first, &plan->last))
     return Stop(kExitUsage, "--frames " + Shown(options.frames) + ": expected A:B with 0 <= A <= B <= " +
                               std::to_string(kLastFrame));

@@ -17,6 +17,7 @@
 #include "host_documents.h"
 #include "host_draw.h"
 #include "host_plugins.h"
+#include "host_render.h"
 
 namespace pantorhost
 {
@@ -134,7 +135,7 @@ int RunViewport(const PluginOptions& plugins, const ViewportOptions& options)
   camera.height = kDefaultHeight;
   if (!options.size.empty() && !ParseImageSize(options.size, &camera.width, &camera.height))
     return Stop(kExitUsage, "--size " + Shown(options.size) + ": expected WxH, each from 1 to " +
-                              std::to_string(kLargestImageSide) + ", e.g. 1024x768");
+                              std::to_string(hostrt::kLargestImageSide) + ", e.g. 1024x768");
   if (!FrameView(options.view, Vector(), 1.0, camera))
     return Stop(kExitUsage, "--view " + Shown(options.view) + ": expected perspective, top, front or right");
   const std::string ext = std::filesystem::path(options.output).extension().string();

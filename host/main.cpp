@@ -65,20 +65,12 @@ int g_outputError = 0;
 
 ssize_t WriteStandardOutput(void*, const char* data, size_t size)
 {
-  for (size_t done = 0; done < size;)
+  if (const int err = hostrt::WriteAll(STDOUT_FILENO, data, size))
   {
-    const ssize_t n = ::write(STDOUT_FILENO, data + done, size - done);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-    {
-      const int err = n < 0 ? errno : EIO;
-      if (g_outputError == 0)
-        g_outputError = err;
-      errno = err;
-      return 0;
-    }
-    done += size_t(n);
+    if (g_outputError == 0)
+      g_outputError = err;
+    errno = err;
+    return 0;
   }
   return ssize_t(size);
 }

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "host_render.h"
+
 namespace pantorhost
 {
 namespace
@@ -88,7 +90,7 @@ bool ParseImageSize(const std::string& s, Int32* w, Int32* h)
   long long a = 0, b = 0;
   if (x == std::string::npos || !ParseInt(s.substr(0, x), &a) || !ParseInt(s.substr(x + 1), &b))
     return false;
-  if (a <= 0 || b <= 0 || a > kLargestImageSide || b > kLargestImageSide)
+  if (a <= 0 || b <= 0 || a > hostrt::kLargestImageSide || b > hostrt::kLargestImageSide)
     return false;
   *w = Int32(a);
   *h = Int32(b);

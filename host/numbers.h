@@ -19,8 +19,6 @@ bool ParseTime(const std::string& s, BaseTime* out);
 std::string Shown(const std::string& input);
 // A message that may echo inputs (the command-line parser's) with every run of more than 40 digits cut so.
 std::string ShownNumbers(const std::string& message);
-// The largest side of an image the host makes.
-constexpr Int32 kLargestImageSide = 65536;
-// "WxH": two whole numbers from 1 to kLargestImageSide; false for anything else.
+// "WxH": two whole numbers from 1 to the largest side of a picture the host makes; false for anything else.
 bool ParseImageSize(const std::string& s, Int32* w, Int32* h);
 }  // namespace pantorhost

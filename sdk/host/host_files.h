@@ -63,6 +63,9 @@ private:
   bool _committed = false;
 };
 
+// write(2) until everything is written, again after a signal; 0, or the errno of the write that failed.
+int WriteAll(int fd, const void* data, size_t size);
+
 // Writes `content` to `path` through a FileReplacement; false with a one-line reason.
 bool ReplaceFileContent(const std::string& path, std::string_view content, std::string* error);
 

@@ -168,6 +168,9 @@ struct RayRecord
 // on the pixel's position; the samples' colours are averaged before the effects' pixel hooks.
 constexpr Int32 RDATA_PIXEL_SAMPLES = 5100;
 
+// The largest side of a picture the host renders or draws, in pixels.
+constexpr Int32 kLargestImageSide = 65536;
+
 struct RenderJob
 {
   BaseDocument* doc = nullptr;  // may be null when settings and scene are given

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "test_folder.h"
 #include "c4d_bitmap.h"
 #include "c4d_channeldata.h"
 #include "c4d_shader.h"
@@ -38,10 +39,7 @@ class BadFilesTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    dir = fs::temp_directory_path() / ("pantor-badfiles-" + std::to_string(::getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir = FreshTestFolder("pantor-badfiles");
     hostrt::SetConsoleEcho(false);
     hostrt::SetHostWarningEcho(false);
     hostrt::ClearHostWarnings();

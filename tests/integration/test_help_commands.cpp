@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "test_folder.h"
 #include "c4d.h"
 #include "host_commands.h"
 #include "host_console.h"
@@ -31,9 +32,7 @@ protected:
   void SetUp() override
   {
     hostrt::SetConsoleEcho(false);
-    base = fs::temp_directory_path() / ("pantor-help-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(base);
+    base = FreshTestFolder("pantor-help");
   }
   void TearDown() override
   {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "test_folder.h"
 #include "host_gui.h"
 #include "pantorhost_run.h"
 #include "tagged_camera_scene.h"
@@ -109,10 +110,7 @@ class PantorhostPadTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    dir = std::filesystem::temp_directory_path() /
-          ("pantor-pad-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir);
+    dir = FreshTestFolder("pantor-pad");
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
 

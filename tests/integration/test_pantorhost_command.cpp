@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "test_folder.h"
 #include "pantor_ids.h"
 #include "pantorhost_run.h"
 #include "vppantor360cam.h"
@@ -18,10 +19,7 @@ class PantorhostCommandTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    dir = std::filesystem::temp_directory_path() /
-          ("pantor-command-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir);
+    dir = FreshTestFolder("pantor-command");
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
 

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include "test_folder.h"
 #include "host_render.h"
 #include "pantor_ids.h"
 #include "pantorhost_run.h"
@@ -30,10 +31,7 @@ class PantorhostDescribeTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    dir = std::filesystem::temp_directory_path() /
-          ("pantor-describe-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir);
+    dir = FreshTestFolder("pantor-describe");
     scene = (dir / "scene.json").string();
     std::ofstream(scene) << R"({
       "render_settings": [ { "name": "Final", "active": true, "effects": [ { "type": )" << ID_PANTOR360CAM << R"( } ] } ],

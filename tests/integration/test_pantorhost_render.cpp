@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "test_folder.h"
 #include "c4d.h"
 #include "host_render.h"
 #include "pantor_ids.h"
@@ -28,10 +29,7 @@ class PantorhostRenderTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    dir = std::filesystem::temp_directory_path() /
-          ("pantor-render-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir);
+    dir = FreshTestFolder("pantor-render");
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
 

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "test_folder.h"
 #include "host_render.h"
 #include "pantorhost_run.h"
 
@@ -31,10 +32,7 @@ class RenderFaultsTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    dir = std::filesystem::temp_directory_path() /
-          ("pantor-faults-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir);
+    dir = FreshTestFolder("pantor-faults");
     std::filesystem::create_directories(dir / "out");
   }
   void TearDown() override { std::filesystem::remove_all(dir); }

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "test_folder.h"
 #include "c4d.h"
 #include "host_documents.h"
 #include "host_plugins.h"
@@ -93,10 +94,7 @@ protected:
   }
   void SetUp() override
   {
-    dir = std::filesystem::temp_directory_path() /
-          ("pantor-scene-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir);
+    dir = FreshTestFolder("pantor-scene");
     hostrt::ResetDocuments(true);
   }
   void TearDown() override

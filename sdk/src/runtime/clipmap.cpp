@@ -16,6 +16,7 @@
 
 #include "c4d_clipmap.h"
 #include "c4d_memory.h"
+#include "utf8.h"
 
 namespace
 {
@@ -74,26 +75,13 @@ std::string ValidUtf8(const std::string& text)
 {
   std::string out;
   out.reserve(text.size());
-  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-  const size_t n = text.size();
-  for (size_t i = 0; i < n;)
+  for (size_t i = 0; i < text.size();)
   {
-    const unsigned char c = s[i];
-    const size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    bool ok = len > 0 && c != 0 && i + len <= n;
-    std::uint32_t code = len == 1 ? c : len == 2 ? (c & 0x1Fu) : len == 3 ? (c & 0x0Fu) : (c & 0x07u);
-    for (size_t k = 1; ok && k < len; ++k)
+    const size_t length = text[i] == '\0' ? 0 : hostrt::Utf8SequenceAt(text, i);
+    if (length > 0)
     {
-      ok = (s[i + k] & 0xC0) == 0x80;
-      code = (code << 6) | (s[i + k] & 0x3Fu);
-    }
-    // No overlong forms, no surrogates, nothing above U+10FFFF
-    static constexpr std::uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    ok = ok && code >= kSmallest[len] && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
-    if (ok)
-    {
-      out.append(text, i, len);
-      i += len;
+      out.append(text, i, length);
+      i += length;
     }
     else
     {

@@ -112,7 +112,10 @@ void FillRandom(std::string* pattern, size_t at)
     (*pattern)[at + i] = kLetters[random() % (sizeof(kLetters) - 1)];
 }
 
-// write(2) until everything is written; 0, or the errno.
+}  // namespace
+
+namespace hostrt
+{
 int WriteAll(int fd, const void* data, size_t size)
 {
   const char* bytes = static_cast<const char*>(data);
@@ -128,10 +131,7 @@ int WriteAll(int fd, const void* data, size_t size)
   }
   return 0;
 }
-}  // namespace
 
-namespace hostrt
-{
 FileReplacement::FileReplacement(std::string path) : _path(std::move(path))
 {
   // What the name leads to decides how it is written.

@@ -1,4 +1,5 @@
 // Scene files: documents as JSON (docs/formats.md), read into new documents and written back.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -33,6 +34,28 @@ struct SceneError
 [[noreturn]] void Fail(const std::string& where, const std::string& what)
 {
   throw SceneError{where + ": " + what};
+}
+
+// The object that a link's path names: names from the top level down, joined by "/", each the first object
+// of that name on its level; null when a name finds none.
+BaseObject* ObjectAtPath(const BaseDocument* doc, const std::string& path)
+{
+  BaseObject* level = doc->GetFirstObject();
+  BaseObject* found = nullptr;
+  for (size_t start = 0; start <= path.size();)
+  {
+    const size_t end = std::min(path.find('/', start), path.size());
+    const std::string name = path.substr(start, end - start);
+    found = nullptr;
+    for (BaseObject* op = level; op && !found; op = op->GetNext())
+      if (op->GetName().GetStd() == name)
+        found = op;
+    if (!found)
+      return nullptr;
+    level = found->GetDown();
+    start = end + 1;
+  }
+  return found;
 }
 
 // Typed reads that name the place of a value of the wrong form.
@@ -544,29 +567,7 @@ private:
     Fail(where, "\"" + type + "\" value of the wrong form or unknown value type");
   }
 
-  BaseObject* FindObject(const std::string& path) const
-  {
-    BaseObject* level = _doc->GetFirstObject();
-    BaseObject* found = nullptr;
-    size_t start = 0;
-    while (start <= path.size())
-    {
-      const size_t end = std::min(path.find('/', start), path.size());
-      const std::string name = path.substr(start, end - start);
-      found = nullptr;
-      for (BaseObject* op = level; op; op = op->GetNext())
-        if (op->GetName().GetStd() == name)
-        {
-          found = op;
-          break;
-        }
-      if (!found)
-        return nullptr;
-      level = found->GetDown();
-      start = end + 1;
-    }
-    return found;
-  }
+  BaseObject* FindObject(const std::string& path) const { return ObjectAtPath(_doc, path); }
 
   // A shader by name: under the holder first, then under any tag of the document.
   BaseShader* FindShader(const std::string& name, const BaseList2D* holder) const
@@ -773,21 +774,7 @@ private:
   std::string Path(const BaseObject* op, const std::string& where, bool camera = false) const
   {
     const std::string path = Text(ObjectPath(op), where);
-    const BaseObject* level = _doc->GetFirstObject();
-    const BaseObject* found = nullptr;
-    for (size_t start = 0; start <= path.size();)
-    {
-      const size_t end = std::min(path.find('/', start), path.size());
-      const std::string name = path.substr(start, end - start);
-      found = nullptr;
-      for (const BaseObject* o = level; o && !found; o = o->GetNext())
-        if (o->GetName().GetStd() == name)
-          found = o;
-      if (!found)
-        break;
-      level = found->GetDown();
-      start = end + 1;
-    }
+    const BaseObject* found = ObjectAtPath(_doc, path);
     if (!found)
       Fail(where, "the path \"" + path + "\" would name no object (a name holds \"/\")");
     if (camera && found->GetType() != Ocamera)

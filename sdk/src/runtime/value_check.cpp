@@ -11,14 +11,12 @@
 #include "c4d_renderdata.h"
 #include "host_access.h"
 #include "host_render.h"
+#include "utf8.h"
 
 namespace hostrt
 {
 namespace
 {
-// The largest image side the host renders: what --size allows too.
-constexpr Float kMaxImageSide = 65536.0;
-
 ParameterRule Rule(Int32 id, Int32 dtype, const char* name)
 {
   ParameterRule r;
@@ -42,8 +40,8 @@ std::vector<ParameterRule> HostRules(Int32 nodeType)
 {
   if (nodeType == Rbase)
   {
-    ParameterRule width = Range(Rule(RDATA_XRES, DTYPE_REAL, "Width"), 1.0, kMaxImageSide);
-    ParameterRule height = Range(Rule(RDATA_YRES, DTYPE_REAL, "Height"), 1.0, kMaxImageSide);
+    ParameterRule width = Range(Rule(RDATA_XRES, DTYPE_REAL, "Width"), 1.0, Float(kLargestImageSide));
+    ParameterRule height = Range(Rule(RDATA_YRES, DTYPE_REAL, "Height"), 1.0, Float(kLargestImageSide));
     width.whole = height.whole = true;
     ParameterRule samples = Rule(RDATA_PIXEL_SAMPLES, DTYPE_LONG, "Samples per pixel");
     for (const Int32 n : {1, 4, 16})
@@ -171,34 +169,10 @@ GeData Typed(const ParameterRule& r, const GeData& v)
 
 bool IsUtf8(const std::string& text, size_t* badByte)
 {
-  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-  const size_t n = text.size();
-  size_t i = 0;
-  while (i < n)
+  for (size_t i = 0; i < text.size();)
   {
-    const unsigned char c = s[i];
-    size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-    if (c < 0x80)
-      length = 1;
-    else if (c >= 0xC2 && c <= 0xDF)
-      length = 2;
-    else if (c >= 0xE0 && c <= 0xEF)
-    {
-      length = 3;
-      low = c == 0xE0 ? 0xA0 : 0x80;   // no overlong forms
-      high = c == 0xED ? 0x9F : 0xBF;  // no surrogates
-    }
-    else if (c >= 0xF0 && c <= 0xF4)
-    {
-      length = 4;
-      low = c == 0xF0 ? 0x90 : 0x80;   // no overlong forms
-      high = c == 0xF4 ? 0x8F : 0xBF;  // nothing beyond U+10FFFF
-    }
-    bool ok = length > 0 && n - i >= length;
-    for (size_t k = 1; ok && k < length; ++k)
-      ok = k == 1 ? s[i + 1] >= low && s[i + 1] <= high : s[i + k] >= 0x80 && s[i + k] <= 0xBF;
-    if (!ok)
+    const size_t length = Utf8SequenceAt(text, i);
+    if (length == 0)
     {
       if (badByte)
         *badByte = i;
