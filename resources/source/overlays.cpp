@@ -404,11 +404,6 @@ void BlendRows(const BlendJob& job, Int32 y0, Int32 y1, Float32* src, Float32* d
 // Rectangles of fewer pixels are blended on the calling thread alone: handing them over costs more.
 constexpr Int kThreadedBlendPixels = 1 << 16;
 
-// The largest stretch along an axis that one bicubic scale is given. The host's scaling pays for each target
-// pixel in proportion to the stretch, so that a block of text one canvas pixel wide stretched over a frame
-// 65536 pixels wide would cost minutes; in steps of at most this it costs what a usual frame's overlays do.
-constexpr Int32 kMaxStretchStep = 64;
-
 // A bitmap of w x h pixels in 32 bits, with an internal alpha channel when withAlpha; null when there is none.
 OwnedBitmap NewBitmap(Int32 w, Int32 h, Bool withAlpha)
 {
@@ -416,43 +411,6 @@ OwnedBitmap NewBitmap(Int32 w, Int32 h, Bool withAlpha)
   if (!bmp || bmp->Init(w, h, 32) != IMAGERESULT::OK || (withAlpha && !bmp->AddChannel(true, false)))
     return nullptr;
   return bmp;
-}
-
-// The whole of src scaled (bicubic) into the whole of dst. Stretches of up to kMaxStretchStep on both axes,
-// which is every overlay of a frame of usual proportions, take one scale; a larger one shrinks the axes that
-// shrink first and then stretches by at most kMaxStretchStep a step. False when a step's bitmap cannot be
-// had or the thread asks to stop.
-Bool ScaleInSteps(const BaseBitmap* src, BaseBitmap* dst, BaseThread* thread)
-{
-  const Int32 tw = dst->GetBw(), th = dst->GetBh();
-  Int32 w = src->GetBw(), h = src->GetBh();
-  auto within = [](Int32 from, Int32 to) { return Int64(to) <= Int64(from) * kMaxStretchStep; };
-  const Bool withAlpha = src->GetInternalChannel() != nullptr;
-  const BaseBitmap* from = src;
-  OwnedBitmap step;
-  for (Bool first = true;; first = false)
-  {
-    Int32 nw, nh;
-    if (within(w, tw) && within(h, th))
-      nw = tw, nh = th;
-    else if (first && (tw < w || th < h))
-      nw = std::min(w, tw), nh = std::min(h, th);
-    else
-      nw = within(w, tw) ? tw : w * kMaxStretchStep, nh = within(h, th) ? th : h * kMaxStretchStep;
-    const Bool last = nw == tw && nh == th;
-    OwnedBitmap next = last ? nullptr : NewBitmap(nw, nh, withAlpha);
-    BaseBitmap* into = last ? dst : next.get();
-    if (!into)
-      return false;
-    from->ScaleBicubic(into, 0, 0, w - 1, h - 1, 0, 0, nw - 1, nh - 1);
-    if (last)
-      return true;
-    if (Stopped(thread))
-      return false;
-    step = std::move(next);
-    from = step.get();
-    w = nw, h = nh;
-  }
 }
 
 // Blends bmp into the checked rectangle b of the buffer, scaled to it first when the sizes differ. False
@@ -471,8 +429,9 @@ Bool BlendIntoBuffer(BaseBitmap* bmp, VPBuffer* buffer, const PixelBounds& b, Bo
   if (bw != w || bh != h)
   {
     scaled = NewBitmap(w, h, alpha != nullptr);
-    if (!scaled || !ScaleInSteps(bmp, scaled.get(), thread))
+    if (!scaled)
       return false;
+    bmp->ScaleBicubic(scaled.get(), 0, 0, bw - 1, bh - 1, 0, 0, w - 1, h - 1);
     source = scaled.get();
     alpha = scaled->GetInternalChannel();
     if (keepScaled)

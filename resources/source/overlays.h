@@ -86,8 +86,7 @@ void LoadOverlayImages(const Filename& logoFile, const Filename& maskFile, Bool 
 RENDERRESULT DrawOverlays(const OverlaySettings& settings, Render* render);
 
 // Blends bmp into the rectangle of a 32-bit RGBA buffer, scaled (bicubic) to the rectangle's size when the
-// sizes differ (a stretch of more than 64 times along an axis in steps of at most that, so that its cost
-// stays in proportion to the rectangle's pixels); with keepScaled the scaled copy replaces bmp's content. The alpha a of a pixel is bmp's
+// sizes differ; with keepScaled the scaled copy replaces bmp's content. The alpha a of a pixel is bmp's
 // internal alpha (in steps of 1/255), else the alpha of its ARGB fetch (1): colour = a src + (1 - a) dst,
 // alpha = max(a, dst alpha), in single precision; the rows are shared out over the host's threads. False, with the buffer untouched, without a buffer or
 // bitmap, for an empty bitmap or a rectangle that is empty or leaves the buffer, and, with a console line,

@@ -480,12 +480,30 @@ void BaseBitmap::ScaleBicubic(BaseBitmap* dest, Int32 src_xmin, Int32 src_ymin, 
     src.set_pixels(ROI(0, sw, y, y + 1, 0, 1, 0, nc), TypeDesc::FLOAT, row.data());
   }
 
-  // Scaling runs once per image and size, on OpenImageIO's own worker threads.
-  ImageBuf scaled(ImageSpec(dw, dh, nc, TypeDesc::FLOAT));
-  if (!ImageBufAlgo::resize(scaled, src, "catmull-rom", 0.0f, ROI(), 0))
+  // Scaling runs once per image and size, on OpenImageIO's own worker threads. Its resize pays for each
+  // target pixel in proportion to the stretch, so that a picture one pixel wide stretched over 65536 would
+  // cost minutes: a stretch of up to kMaxStretchStep on both axes takes one resize, a larger one shrinks the
+  // axes that shrink first and then stretches by at most kMaxStretchStep a step.
+  constexpr int kMaxStretchStep = 64;
+  auto within = [](int from, int to) { return Int64(to) <= Int64(from) * kMaxStretchStep; };
+  ImageBuf scaled = std::move(src);
+  for (int w = sw, h = sh, first = 1; w != dw || h != dh; first = 0)
   {
-    (void)scaled.geterror();
-    return;
+    int nw = dw, nh = dh;
+    if (within(w, dw) && within(h, dh))
+      ;
+    else if (first && (dw < w || dh < h))
+      nw = std::min(w, dw), nh = std::min(h, dh);
+    else
+      nw = within(w, dw) ? dw : w * kMaxStretchStep, nh = within(h, dh) ? dh : h * kMaxStretchStep;
+    ImageBuf step(ImageSpec(nw, nh, nc, TypeDesc::FLOAT));
+    if (!ImageBufAlgo::resize(step, scaled, "catmull-rom", 0.0f, ROI(), 0))
+    {
+      (void)step.geterror();
+      return;
+    }
+    scaled = std::move(step);
+    w = nw, h = nh;
   }
 
   for (int y = 0; y < dh; ++y)
