@@ -12,6 +12,7 @@
 #include "c4d_priority.h"
 #include "host_attribute_view.h"
 #include "host_documents.h"
+#include "host_render.h"
 #include "node_access.h"
 #include "regular_file.h"
 #include "runtime_state.h"
@@ -138,14 +139,14 @@ bool ParseElements(const json& doc, std::vector<Description::Element>* out, std:
     el.dtype = type->second;
     BaseContainer& a = el.attributes;
     const std::string elementId = std::to_string(e["id"].get<Int32>());
-    for (const auto& [key, fits] : {std::pair<const char*, bool>{"name", e.value("name", json("")).is_string()},
-                                    {"short_name", e.value("short_name", json("")).is_string()},
-                                    {"parent", IsInt32(e.value("parent", json(0)))},
-                                    {"hidden", e.value("hidden", json(false)).is_boolean()}})
+    for (const auto& [key, fits, words] :
+         {std::tuple<const char*, bool, const char*>{"name", e.value("name", json("")).is_string(), "a text"},
+          {"short_name", e.value("short_name", json("")).is_string(), "a text"},
+          {"parent", IsInt32(e.value("parent", json(0))), "a group's ID"},
+          {"hidden", e.value("hidden", json(false)).is_boolean(), "true or false"}})
       if (!fits)
       {
-        *error = "\"" + std::string(key) + "\" of element " + elementId + " must be " +
-                 (key[0] == 'p' ? "a group's ID" : key[0] == 'h' ? "true or false" : "a text");
+        *error = "\"" + std::string(key) + "\" of element " + elementId + " must be " + words;
         return false;
       }
     const std::string name = e.value("name", std::string());
@@ -197,7 +198,7 @@ bool ParseElements(const json& doc, std::vector<Description::Element>* out, std:
     {
       if (!e.contains(key))
         continue;
-      if (el.dtype != dtype || !e[key].is_number_integer() || e[key].get<Int64>() <= 0 || e[key].get<Int64>() > 65536)
+      if (el.dtype != dtype || !e[key].is_number_integer() || e[key].get<Int64>() <= 0 || e[key].get<Int64>() > hostrt::kLargestImageSide)
       {
         *error = "\"" + std::string(key) + "\" of element " + elementId +
                  " must be a positive whole number on a " + (dtype == DTYPE_GROUP ? "group" : "bitmapbutton");

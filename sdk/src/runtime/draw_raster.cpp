@@ -145,9 +145,6 @@ Vector Clamped(const Vector& c)
 // when nothing is left or a corner is not finite.
 std::vector<Vector> ClipPolygon(const std::vector<Vector>& poly, const Projector& view)
 {
-  for (const Vector& p : poly)
-    if (!Finite(p))
-      return {};
   std::vector<Vector> in = poly, out;
   for (const ClipPlane& plane : view.planes)
   {
@@ -175,8 +172,6 @@ std::vector<Vector> ClipPolygon(const std::vector<Vector>& poly, const Projector
 // A segment in camera space cut to the clip volume; false when nothing is left or an end is not finite.
 bool ClipSegment(Vector& a, Vector& b, const Projector& view)
 {
-  if (!Finite(a) || !Finite(b))
-    return false;
   for (const ClipPlane& plane : view.planes)
   {
     const Float fa = plane.At(a), fb = plane.At(b);

@@ -1,7 +1,6 @@
 // Loading plug-in folders the way the host does: dlopen, then c4d_main with start, messages and end.
 #include <dlfcn.h>
 #include <elf.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 
 #include "../module/module_bridge.h"
 #include "host_plugins.h"
+#include "regular_file.h"
 #include "runtime_state.h"
 
 namespace fs = std::filesystem;
@@ -56,17 +56,10 @@ fs::path FindModuleFile(const fs::path& folder)
 // opened first, so that one that cannot be read is refused in the system's words. False with the reason.
 bool CheckModuleFile(const fs::path& file, std::string* why)
 {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-  {
-    *why = std::strerror(errno);
+  const hostrt::ReadFile opened = hostrt::OpenRegularFile(file.string(), why);
+  if (!opened)
     return false;
-  }
-  struct Close
-  {
-    int fd;
-    ~Close() { ::close(fd); }
-  } const closeAtEnd{fd};
+  const int fd = ::fileno(opened.get());
   struct stat info{};
   if (::fstat(fd, &info) != 0)
   {
