@@ -1,7 +1,6 @@
 // The attribute view, headless: a node's description with hiding, enabling, values and bitmap-button
 // pictures as the attribute manager asks the node for them, and the pictures it lays out.
 #include <algorithm>
-#include <cstdio>
 #include <functional>
 #include <limits>
 #include <map>
@@ -13,6 +12,7 @@
 #include "host_attribute_view.h"
 #include "host_bitmaps.h"
 #include "host_documents.h"
+#include "memory_size.h"
 
 namespace
 {
@@ -213,12 +213,10 @@ OwnedBitmap ComposeGroupPicture(const AttributeView& view, Int32 groupId, std::s
   if (width > std::numeric_limits<Int32>::max() || height > std::numeric_limits<Int32>::max() ||
       (limit && need > (long double)limit))
   {
-    char gigabytes[64];
-    std::snprintf(gigabytes, sizeof gigabytes, "%.1Lf GB, more than the %.1Lf GB available", need / 1073741824.0L,
-                  (long double)limit / 1073741824.0L);
     why = std::to_string(rows) + " x " + std::to_string(columns) + " cells of " + std::to_string(cellW) + " x " +
           std::to_string(cellH) + " pixels make a picture of " + std::to_string(width) + " x " +
-          std::to_string(height) + " pixels, which needs " + gigabytes;
+          std::to_string(height) + " pixels, which needs " + ByteText(need) + ", more than the " +
+          ByteText((long double)limit) + " available";
     return nullptr;
   }
   OwnedBitmap out(BaseBitmap::Alloc());

@@ -13,6 +13,7 @@
 #include <new>
 
 #include "host_bitmaps.h"
+#include "memory_size.h"
 #include "regular_file.h"
 
 using namespace OIIO;
@@ -23,26 +24,6 @@ namespace
 {
 std::atomic<unsigned long long> g_memoryLimit{0};  // 0: the machine's memory
 constexpr size_t kValuesPerRead = size_t(1) << 20;
-
-unsigned long long MachineMemory()
-{
-  const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
-  return pages > 0 && pageSize > 0 ? (unsigned long long)pages * (unsigned long long)pageSize : 0;
-}
-
-std::string Bytes(long double n)
-{
-  const char* units[] = {"bytes", "KB", "MB", "GB", "TB", "PB", "EB"};
-  int u = 0;
-  while (n >= 1024.0L && u < 6)
-  {
-    n /= 1024.0L;
-    ++u;
-  }
-  char text[64];
-  std::snprintf(text, sizeof text, u == 0 ? "%.0Lf %s" : "%.1Lf %s", n, units[u]);
-  return text;
-}
 
 // OpenImageIO's reason in one line: its messages may span several lines.
 std::string OneLine(std::string text)
@@ -273,8 +254,8 @@ IMAGERESULT ReadImagePixels(const std::string& path, ReadPixels* out, std::strin
     const unsigned long long limit = ImageMemoryLimit();
     if (limit && need > (long double)limit)
       return Fail(IMAGERESULT::OUTOFMEMORY, path,
-                  std::to_string(spec.width) + " x " + std::to_string(spec.height) + " pixels need " + Bytes(need) +
-                      ", more than the " + Bytes((long double)limit) + " available",
+                  std::to_string(spec.width) + " x " + std::to_string(spec.height) + " pixels need " + ByteText(need) +
+                      ", more than the " + ByteText((long double)limit) + " available",
                   why);
 
     ReadPixels read;

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "host_messagebox.h"
+#include "regular_file.h"
 
 namespace
 {
@@ -42,11 +43,7 @@ const char* AnswerName(GEMB_R r)
 // pipe; standard error stands in when the process has no terminal of its own.
 GEMB_R AskTerminal(const std::string& text)
 {
-  struct Close
-  {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-  };
-  const std::unique_ptr<std::FILE, Close> tty(std::fopen("/dev/tty", "we"));
+  const std::unique_ptr<std::FILE, hostrt::FileCloser> tty(std::fopen("/dev/tty", "we"));
   std::FILE* out = tty ? tty.get() : stderr;
   for (;;)
   {

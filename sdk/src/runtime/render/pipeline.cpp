@@ -21,6 +21,7 @@
 #include "host_bitmaps.h"
 #include "host_render.h"
 #include "host_threads.h"
+#include "runtime/memory_size.h"
 #include "runtime/node_access.h"
 #include "parallel.h"
 
@@ -109,27 +110,6 @@ struct SampleGrid
     weight = 1.0 / Float(side * side);
   }
 };
-
-// Bytes as "1.5 GB".
-std::string ByteText(double bytes)
-{
-  const char* units[] = {"bytes", "KB", "MB", "GB", "TB", "PB", "EB"};
-  int unit = 0;
-  while (bytes >= 1024.0 && unit < 6)
-  {
-    bytes /= 1024.0;
-    ++unit;
-  }
-  char text[32];
-  std::snprintf(text, sizeof(text), unit == 0 ? "%.0f %s" : "%.1f %s", bytes, units[unit]);
-  return text;
-}
-
-double MachineMemory()
-{
-  const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
-  return pages > 0 && pageSize > 0 ? double(pages) * double(pageSize) : 0.0;
-}
 
 // A channel's picture: float RGBA, black and transparent (all zero) until written. Its memory comes from
 // the system untouched (calloc of a large block maps zero pages lazily), so the pixels a channel never
@@ -612,7 +592,7 @@ bool RenderRun::AllocatePictures()
   const Int32 channels = Int32(_cameras.size());
   const double picture = double(_width) * double(_height) * 4.0 * sizeof(Float32);
   const double need = picture * (channels > 1 ? channels + 1 : 1);
-  const double memory = MachineMemory();
+  const double memory = double(MachineMemory());
   if (memory > 0.0 && need > memory)
     return Fail("the render needs " + ByteText(need) + " for " + std::to_string(channels) + " channel" +
                 (channels > 1 ? "s" : "") + " of " + std::to_string(_width) + " x " + std::to_string(_height) +

@@ -1,0 +1,29 @@
+// Sizes of memory as the host's refusals name them.
+#include "memory_size.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace hostrt
+{
+unsigned long long MachineMemory()
+{
+  const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
+  return pages > 0 && pageSize > 0 ? (unsigned long long)pages * (unsigned long long)pageSize : 0;
+}
+
+std::string ByteText(long double bytes)
+{
+  const char* units[] = {"bytes", "KB", "MB", "GB", "TB", "PB", "EB"};
+  int unit = 0;
+  while (bytes >= 1024.0L && unit < 6)
+  {
+    bytes /= 1024.0L;
+    ++unit;
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, unit == 0 ? "%.0Lf %s" : "%.1Lf %s", bytes, units[unit]);
+  return text;
+}
+}  // namespace hostrt
