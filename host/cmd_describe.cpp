@@ -211,13 +211,8 @@ bool SavePicture(const BaseBitmap& picture, const std::filesystem::path& file, s
 bool SavePictures(BaseList2D* node, const hostrt::AttributeView& view, const std::string& folder,
                   std::vector<std::string>* written, std::string* error)
 {
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec)
-  {
-    *error = "cannot make the folder " + folder + ": " + ec.message();
+  if (!MakeFolder(folder, error))
     return false;
-  }
   const std::filesystem::path dir(folder);
   for (const hostrt::ViewElement& e : view.elements)
   {

@@ -166,12 +166,8 @@ int RunPad(const PluginOptions& plugins, const PadOptions& options)
   std::vector<std::string> written;
   if (!options.output.empty())
   {
-    std::error_code ec;
-    const std::filesystem::path parent = std::filesystem::path(options.output).parent_path();
-    if (!parent.empty())
-      std::filesystem::create_directories(parent, ec);
-    if (ec)
-      return Stop(kExitFailure, "cannot make the folder " + parent.string() + ": " + ec.message());
+    if (!MakeFolderOf(options.output, &error))
+      return Stop(kExitFailure, error);
     const std::string before = BeforeName(options.output);
     if (!view->SavePng(before, &error))
       return Stop(kExitFailure, error);

@@ -96,18 +96,20 @@ private:
   std::mutex _mutex;
 };
 
-// The folders that creating `folder` makes, the deepest first; the render removes them again when it
-// fails and they are still empty. ec: why the folder could not be made.
-std::vector<std::filesystem::path> CreateFolders(const std::filesystem::path& folder, std::error_code& ec)
+// The folders that making `folder` makes, the deepest first; the render removes them again when it fails
+// and they are still empty. why: the reason when the folder could not be made, else empty.
+std::vector<std::filesystem::path> CreateFolders(const std::filesystem::path& folder, std::string* why)
 {
   std::vector<std::filesystem::path> made;
+  std::error_code ec;
   for (std::filesystem::path p = folder; !p.empty() && !std::filesystem::exists(p, ec); p = p.parent_path())
   {
     made.push_back(p);
     if (p == p.parent_path())
       break;
   }
-  std::filesystem::create_directories(folder, ec);
+  why->clear();
+  (void)MakeFolder(folder, why);
   return made;
 }
 
@@ -179,13 +181,13 @@ int RenderFrames(const PluginOptions& plugins, const RenderOptions& options, Ren
     first = last = doc->GetTime().GetFrame(Float(doc->GetFps()));
 
   const std::filesystem::path parent = std::filesystem::path(options.output).parent_path();
-  std::error_code folderError;
+  std::string folderError;
   const std::vector<std::filesystem::path> madeFolders = parent.empty() ? std::vector<std::filesystem::path>{}
-                                                                        : CreateFolders(parent, folderError);
-  if (folderError)
+                                                                        : CreateFolders(parent, &folderError);
+  if (!folderError.empty())
   {
     RemoveEmptyFolders(madeFolders);
-    return Stop(kExitFailure, "cannot make the folder " + parent.string() + ": " + folderError.message());
+    return Stop(kExitFailure, folderError);
   }
   // More threads than cores only share them.
   Int32 threads = options.threads;
@@ -244,10 +246,8 @@ int RunDemoScenes(const PluginOptions& plugins, const std::string& folder)
   std::string error;
   if (!LoadPlugins(plugins, &error))
     return Stop(kExitFailure, error);
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec)
-    return Stop(kExitFailure, "cannot make the folder " + folder + ": " + ec.message());
+  if (!MakeFolder(folder, &error))
+    return Stop(kExitFailure, error);
   for (const DemoPreset& preset : DemoPresets())
   {
     if (preset.command == 0)

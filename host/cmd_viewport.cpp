@@ -158,12 +158,8 @@ int RunViewport(const PluginOptions& plugins, const ViewportOptions& options)
   const Vector centre = rig ? rig->GetMg().off : Vector();
   FrameView(options.view, centre, RigRadius(hostrt::DrawRecords(view), rig, centre), camera);
 
-  const std::filesystem::path parent = std::filesystem::path(options.output).parent_path();
-  std::error_code ec;
-  if (!parent.empty())
-    std::filesystem::create_directories(parent, ec);
-  if (ec)
-    return Stop(kExitFailure, "cannot make the folder " + parent.string() + ": " + ec.message());
+  if (!MakeFolderOf(options.output, &error))
+    return Stop(kExitFailure, error);
   for (const std::string& line : hostrt::ConsoleLines())
     std::fprintf(stderr, "%s\n", line.c_str());
   if (!hostrt::RasteriseDrawRecords(hostrt::DrawRecords(view), camera, options.output, &error))

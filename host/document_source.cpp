@@ -47,6 +47,22 @@ BaseDocument* OpenDocument(const PluginOptions& plugins, const std::string& scen
   return doc;
 }
 
+bool MakeFolder(const std::filesystem::path& folder, std::string* why)
+{
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (!ec)
+    return true;
+  *why = "cannot make the folder " + folder.string() + ": " + ec.message();
+  return false;
+}
+
+bool MakeFolderOf(const std::string& file, std::string* why)
+{
+  const std::filesystem::path parent = std::filesystem::path(file).parent_path();
+  return parent.empty() || MakeFolder(parent, why);
+}
+
 void PrintReason(const std::string& reason)
 {
   std::fprintf(stderr, "pantorhost: %s\n", reason.c_str());

@@ -2,6 +2,7 @@
 // built-in demo) and how a subcommand stops with a reason.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 #include "c4d_basedocument.h"
@@ -19,6 +20,11 @@ bool CheckDocumentSource(const std::string& command, const std::string& scene, c
 // with a one-line reason.
 BaseDocument* OpenDocument(const PluginOptions& plugins, const std::string& scene, const std::string& demo,
                            std::string* error);
+
+// Makes folder and the folders above it that are missing; false with "cannot make the folder F: <reason>".
+bool MakeFolder(const std::filesystem::path& folder, std::string* why);
+// Makes the folder an output file goes into (none for a bare file name), as MakeFolder.
+bool MakeFolderOf(const std::string& file, std::string* why);
 
 // Every reason the host program gives, fatal or not, is one line on standard error: "pantorhost: reason".
 void PrintReason(const std::string& reason);
