@@ -16,6 +16,7 @@
 #include <string>
 
 #include "c4d.h"
+#include "fuzz_input_file.h"
 #include "host_attribute_view.h"
 #include "host_console.h"
 #include "host_documents.h"
@@ -32,12 +33,6 @@ const char* const kFiles[] = {"res/strings.json", "res/description/PantorTag.jso
 fs::path g_folder;
 hostrt::LoadedModule* g_module = nullptr;
 std::string g_built[3];  // each file as built
-
-void WriteFile(const fs::path& path, const void* data, size_t size)
-{
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(static_cast<const char*>(data), std::streamsize(size));
-}
 
 void Fail(const std::string& what)
 {
@@ -66,9 +61,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
   hostrt::SetConsoleEcho(false);
   hostrt::SetHostWarningEcho(false);
-  const char* tmp = std::getenv("TMPDIR");
-  g_folder = fs::path(tmp && *tmp ? tmp : "/tmp") / ("pantor_fuzz_resources_" + std::to_string(getpid())) /
-             "pantor360camr23";
+  g_folder = fs::path(FuzzTempDir()) / ("pantor_fuzz_resources_" + std::to_string(getpid())) / "pantor360camr23";
   std::error_code ec;
   fs::remove_all(g_folder.parent_path(), ec);
   fs::create_directories(g_folder.parent_path(), ec);
@@ -98,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   if (size == 0)
     return 0;
   const int file = data[0] % 3;
-  WriteFile(g_folder / kFiles[file], data + 1, size - 1);
+  WriteFuzzFile((g_folder / kFiles[file]).string(), data + 1, size - 1);
 
   hostrt::RestartModule(*g_module);
   // A resource that cannot be read: the host knows why.
@@ -122,6 +115,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   }
   hostrt::ClearConsole();
   hostrt::ClearHostWarnings();
-  WriteFile(g_folder / kFiles[file], g_built[file].data(), g_built[file].size());
+  WriteFuzzFile((g_folder / kFiles[file]).string(), g_built[file].data(), g_built[file].size());
   return 0;
 }
