@@ -11,6 +11,22 @@
 
 namespace
 {
+// The view's picture from a camera at the origin looking along +Z: 200 x 200 pixels, a focal length of 100
+// pixels, on black.
+void Rasterise(const BaseDraw& view, hostrt::FloatImage* image)
+{
+  hostrt::ViewCamera camera;
+  camera.width = camera.height = 200;
+  camera.focal = 100.0;
+  camera.background = Vector(0.0);
+  const std::string png =
+    (std::filesystem::temp_directory_path() / ("pantor-view-" + std::to_string(::getpid()) + ".png")).string();
+  std::string error;
+  ASSERT_TRUE(hostrt::RasteriseDrawRecords(hostrt::DrawRecords(view), camera, png, &error)) << error;
+  ASSERT_TRUE(hostrt::ReadImage(png, *image, &error)) << error;
+  std::filesystem::remove(png);
+}
+
 TEST(ViewPicture, LinesHideBehindOpaqueFillsOnly)
 {
   // A blue square 10 units ahead covers the middle of the picture; a red vertical line, twice as tall on
@@ -42,17 +58,8 @@ TEST(ViewPicture, LinesHideBehindOpaqueFillsOnly)
     const Float h = 0.8 * row.lineDepth;  // 80 pixels above and below the centre
     view.DrawLine(Vector(0, -h, row.lineDepth), Vector(0, h, row.lineDepth), row.flags);
 
-    hostrt::ViewCamera camera;
-    camera.width = camera.height = 200;
-    camera.focal = 100.0;
-    camera.background = Vector(0.0);
-    const std::string png =
-      (std::filesystem::temp_directory_path() / ("pantor-view-" + std::to_string(::getpid()) + ".png")).string();
-    std::string error;
-    ASSERT_TRUE(hostrt::RasteriseDrawRecords(hostrt::DrawRecords(view), camera, png, &error)) << error;
     hostrt::FloatImage image;
-    ASSERT_TRUE(hostrt::ReadImage(png, image, &error)) << error;
-    std::filesystem::remove(png);
+    ASSERT_NO_FATAL_FAILURE(Rasterise(view, &image));
 
     // Outside the square the line always shows; in the middle only when nothing opaque is in front.
     EXPECT_EQ(image.At(100, 30)[0], 1.0f);
@@ -84,17 +91,8 @@ TEST(ViewPicture, GroundReachingBehindTheCameraIsDrawn)
     const Float32 white[3] = {1.0f, 1.0f, 1.0f};
     view.DrawPointArray(1, &point, white, 3, nullptr);
 
-    hostrt::ViewCamera camera;
-    camera.width = camera.height = 200;
-    camera.focal = 100.0;
-    camera.background = Vector(0.0);
-    const std::string png =
-      (std::filesystem::temp_directory_path() / ("pantor-ground-" + std::to_string(::getpid()) + ".png")).string();
-    std::string error;
-    ASSERT_TRUE(hostrt::RasteriseDrawRecords(hostrt::DrawRecords(view), camera, png, &error)) << error;
     hostrt::FloatImage image;
-    ASSERT_TRUE(hostrt::ReadImage(png, image, &error)) << error;
-    std::filesystem::remove(png);
+    ASSERT_NO_FATAL_FAILURE(Rasterise(view, &image));
 
     EXPECT_EQ(image.At(30, 150)[1], 1.0f);  // ground below the horizon (row 100)
     EXPECT_EQ(image.At(30, 190)[1], 1.0f);
