@@ -133,6 +133,9 @@ TEST_F(BadFilesTest, UnusableImagesAreRefusedWithTheirReason)
        IMAGERESULT::FILESTRUCTURE, "attribute \"Software\" claims 2030043209 bytes, more than the file holds"},
       {"EXR attribute of 1.7 GB", [] { return (kData / "fuzz_exr_attribute_timeout.exr").string(); },
        IMAGERESULT::FILESTRUCTURE, "attribute \"Software\" claims 1701147465 bytes"},
+      // Found by fuzz_image_file: tiles that claim more than any machine holds, allocated whole.
+      {"TIFF tiles of 2^30 x 2^30", [] { return (kData / "tiff_tiles_of_a_billion_pixels.tif").string(); },
+       IMAGERESULT::OUTOFMEMORY, "64 x 64 pixels in tiles of 1073741824 x 1073741824 need"},
       // OpenImageIO's DDS reader never returned on a pixel format whose alpha mask is 0.
       {"DDS alpha without bits", [] { return (kData / "fuzz_dds_alpha_mask_zero.dds").string(); },
        IMAGERESULT::FILESTRUCTURE, "a channel of its pixel format has no bits"},
@@ -183,6 +186,35 @@ TEST_F(BadFilesTest, ThePictureMustFitTheMemoryLimit)
       << hostrt::LastImageReadError();
   hostrt::SetImageMemoryLimit(0);
   EXPECT_EQ(bmp->Init(Filename(png.c_str())), IMAGERESULT::OK);
+}
+
+// Pictures stored in ways the plain path does not meet: each reads whole, its colours as stored.
+TEST_F(BadFilesTest, UnusualLayoutsReadWhole)
+{
+  const struct
+  {
+    const char* file;
+    Int32 width, height;
+    Float32 rgb[3];
+  } rows[] = {
+      // Found by fuzz_image_file: rows of 1.2 MB in strips that claim 4000 rows, for a picture of 2 rows, made
+      // OpenImageIO's converting read take 4.8 GB.
+      {"tiff_strips_longer_than_picture.tif", 300000, 2, {0.2f, 0.4f, 0.6f}},
+      // Half and float channels side by side, each converted from its own type.
+      {"exr_half_and_float_channels.exr", 8, 4, {0.25f, 0.5f, 0.75f}},
+  };
+  for (const auto& row : rows)
+  {
+    SCOPED_TRACE(row.file);
+    hostrt::FloatImage image;
+    std::string error;
+    ASSERT_TRUE(hostrt::ReadImage((kData / row.file).string(), image, &error)) << error;
+    ASSERT_EQ(image.width, row.width);
+    ASSERT_EQ(image.height, row.height);
+    for (const Float32* pixel : {image.At(0, 0), image.At(row.width - 1, row.height - 1)})
+      for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(pixel[c], row.rgb[c], 1.0 / 255) << c;
+  }
 }
 
 // The host's bitmap shader at positions that are not finite: black, never a pixel outside the picture.

@@ -409,8 +409,9 @@ TEST_F(OverlayTest, FrameNumberOfATime)
 // blocks are stretched.
 TEST_F(OverlayTest, KeptTextBlocksMatchAFreshDraw)
 {
-  for (const auto& [w, h] : {std::pair<Int32, Int32>{512, 512}, {640, 400}})
+  for (const auto& size : {std::pair<Int32, Int32>{512, 512}, {640, 400}})
   {
+    const Int32 w = size.first, h = size.second;
     SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
     OverlaySettings s;
     s.currentArea = Rect(0, 0, w - 1, h - 1);

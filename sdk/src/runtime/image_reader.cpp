@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "host_bitmaps.h"
 #include "memory_size.h"
@@ -187,6 +189,45 @@ std::string Magic(const std::string& path)
   return magic;
 }
 
+// A picture of scanlines, read as stored about a million values at a time (a row at a time when a row holds
+// more) and converted here. OpenImageIO's converting read sizes its buffer by what the file claims: TIFF strips
+// of more rows than the picture has made it take gigabytes for a picture of two rows.
+bool ReadScanlines(ImageInput& in, const ImageSpec& spec, int channels, float* values)
+{
+  const size_t rowValues = size_t(spec.width) * size_t(channels);
+  const int rowsPerRead = int(std::clamp<size_t>(kValuesPerRead / rowValues, 1, size_t(spec.height)));
+  const size_t pixelBytes = spec.pixel_bytes(0, channels, true);
+  const size_t rowBytes = size_t(spec.width) * pixelBytes;
+  if (pixelBytes == 0)
+    return false;
+  std::vector<unsigned char> stored(rowBytes * size_t(rowsPerRead));
+  for (int y = 0; y < spec.height; y += rowsPerRead)
+  {
+    const int rows = std::min(rowsPerRead, spec.height - y);
+    if (!in.read_native_scanlines(0, 0, spec.y + y, spec.y + y + rows, spec.z, 0, channels, stored.data()))
+      return false;
+    float* out = values + size_t(y) * rowValues;
+    if (spec.channelformats.empty())
+    {
+      if (!convert_pixel_values(spec.format, stored.data(), TypeDesc::FLOAT, out, int(rowValues * size_t(rows))))
+        return false;
+      continue;
+    }
+    // Channels of several types (an EXR of half and float channels): each converted from its own type.
+    size_t offset = 0;
+    for (int c = 0; c < channels; ++c)
+    {
+      const TypeDesc type = spec.channelformat(c);
+      if (!convert_image(1, spec.width, rows, 1, stored.data() + offset, type, stride_t(pixelBytes),
+                         stride_t(rowBytes), AutoStride, out + c, TypeDesc::FLOAT, stride_t(channels * sizeof(float)),
+                         stride_t(rowValues * sizeof(float)), AutoStride))
+        return false;
+      offset += type.size();
+    }
+  }
+  return true;
+}
+
 IMAGERESULT Fail(IMAGERESULT result, const std::string& path, const std::string& reason, std::string* why)
 {
   if (why)
@@ -250,11 +291,23 @@ IMAGERESULT ReadImagePixels(const std::string& path, ReadPixels* out, std::strin
     // What the picture takes once read: these floats, and the bitmap's colours and alpha made from them.
     const int channels = std::min(spec.nchannels, 4);
     const long double pixels = (long double)spec.width * (long double)spec.height;
-    const long double need = pixels * (long double)(channels + 4) * sizeof(float);
+    long double need = pixels * (long double)(channels + 4) * sizeof(float);
+    // A tiled picture is read a row of tiles at a time, each tile whole as stored and as floats: tiles far larger
+    // than the picture cost what they claim.
+    std::string tiles;
+    if (spec.tile_width > 0)
+    {
+      const long double tileHeight = std::max(spec.tile_height, 1), tileDepth = std::max(spec.tile_depth, 1);
+      const long double across = std::ceil((long double)spec.width / spec.tile_width) * spec.tile_width;
+      need += across * tileHeight * tileDepth *
+              ((long double)spec.pixel_bytes(true) + (long double)channels * sizeof(float));
+      tiles = " in tiles of " + std::to_string(spec.tile_width) + " x " + std::to_string(spec.tile_height);
+    }
     const unsigned long long limit = ImageMemoryLimit();
     if (limit && need > (long double)limit)
       return Fail(IMAGERESULT::OUTOFMEMORY, path,
-                  std::to_string(spec.width) + " x " + std::to_string(spec.height) + " pixels need " + ByteText(need) +
+                  std::to_string(spec.width) + " x " + std::to_string(spec.height) + " pixels" + tiles + " need " +
+                      ByteText(need) +
                       ", more than the " + ByteText((long double)limit) + " available",
                   why);
 
@@ -262,27 +315,9 @@ IMAGERESULT ReadImagePixels(const std::string& path, ReadPixels* out, std::strin
     read.width = spec.width;
     read.height = spec.height;
     read.channels = channels;
-    const size_t count = size_t(spec.width) * size_t(spec.height) * size_t(channels);
-    read.values.resize(count);
-    // A picture of scanlines is read as stored, about a million values at a time, and converted here:
-    // OpenImageIO's converting read takes a buffer of 64 MB whatever the picture's size. Tiles and channels of
-    // several types go through that read.
-    bool ok = true;
-    const size_t rowValues = size_t(spec.width) * size_t(channels);
-    if (spec.tile_width == 0 && spec.channelformats.empty() && spec.format.size() > 0 && rowValues <= kValuesPerRead)
-    {
-      const int rowsPerRead = int(kValuesPerRead / rowValues);
-      std::vector<unsigned char> stored(rowValues * size_t(std::min(rowsPerRead, spec.height)) * spec.format.size());
-      for (int y = 0; ok && y < spec.height; y += rowsPerRead)
-      {
-        const int rows = std::min(rowsPerRead, spec.height - y);
-        ok = in->read_native_scanlines(0, 0, spec.y + y, spec.y + y + rows, spec.z, 0, channels, stored.data()) &&
-             convert_pixel_values(spec.format, stored.data(), TypeDesc::FLOAT, &read.values[size_t(y) * rowValues],
-                                  int(rowValues * size_t(rows)));
-      }
-    }
-    else
-      ok = in->read_image(0, 0, 0, channels, TypeDesc::FLOAT, read.values.data());
+    read.values.resize(size_t(spec.width) * size_t(spec.height) * size_t(channels));
+    const bool ok = spec.tile_width ? in->read_image(0, 0, 0, channels, TypeDesc::FLOAT, read.values.data())
+                                    : ReadScanlines(*in, spec, channels, read.values.data());
     // A reader may record an error (a strip or tile missing from a cut file) and still answer true, its pixels
     // left black: the picture is unreadable all the same.
     if (!ok || in->has_error())
