@@ -136,6 +136,8 @@ TEST_F(BadFilesTest, UnusableImagesAreRefusedWithTheirReason)
       // Found by fuzz_image_file: tiles that claim more than any machine holds, allocated whole.
       {"TIFF tiles of 2^30 x 2^30", [] { return (kData / "tiff_tiles_of_a_billion_pixels.tif").string(); },
        IMAGERESULT::OUTOFMEMORY, "64 x 64 pixels in tiles of 1073741824 x 1073741824 need"},
+      {"EXR tiles of 2^30 x 2^30", [] { return (kData / "exr_tiles_of_a_billion_pixels.exr").string(); },
+       IMAGERESULT::OUTOFMEMORY, "64 x 64 pixels in tiles of 1073741824 x 1073741824 need"},
       // OpenImageIO's DDS reader never returned on a pixel format whose alpha mask is 0.
       {"DDS alpha without bits", [] { return (kData / "fuzz_dds_alpha_mask_zero.dds").string(); },
        IMAGERESULT::FILESTRUCTURE, "a channel of its pixel format has no bits"},
@@ -184,6 +186,14 @@ TEST_F(BadFilesTest, ThePictureMustFitTheMemoryLimit)
   EXPECT_NE(hostrt::LastImageReadError().find("64 x 64 pixels need 112.0 KB, more than the 16.0 KB available"),
             std::string::npos)
       << hostrt::LastImageReadError();
+
+  // Found by fuzz_image_file: OpenEXR takes two blocks of 16 lines of 20 million pixels as it opens this header,
+  // so it is measured before OpenEXR sees it (OpenEXR would then find no pixels in it).
+  hostrt::SetImageMemoryLimit(256 << 20);
+  EXPECT_EQ(bmp->Init(Filename((kData / "exr_header_of_20000631_x_3.exr").c_str())), IMAGERESULT::OUTOFMEMORY);
+  for (const char* part : {"20000631 x 3 pixels need ", " GB, more than the 256.0 MB available"})
+    EXPECT_NE(hostrt::LastImageReadError().find(part), std::string::npos) << hostrt::LastImageReadError();
+
   hostrt::SetImageMemoryLimit(0);
   EXPECT_EQ(bmp->Init(Filename(png.c_str())), IMAGERESULT::OK);
 }

@@ -10,7 +10,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <vector>
 
@@ -76,10 +78,66 @@ bool PngChunksComplete(const std::string& path, std::string* why)
   return complete;
 }
 
+// What the first part of an OpenEXR file says of its size, from its header.
+struct ExrSize
+{
+  long double width = 0, height = 0;
+  int channels = 0;
+  long double pixelBytes = 0;  // all channels, as stored
+  long double linesPerBlock = 1;
+  long double tileWidth = 0, tileHeight = 0;  // 0: scanlines
+};
+
+// Lines that OpenEXR keeps together for each compression: none, RLE, ZIPS, ZIP, PIZ, PXR24, B44, B44A, DWAA, DWAB.
+long double ExrLinesPerBlock(unsigned char compression)
+{
+  static const int lines[] = {1, 1, 1, 16, 32, 16, 32, 32, 32, 256};
+  return compression < std::size(lines) ? lines[compression] : 1;
+}
+
+// The attributes of a header that say how large its part is, read from their bytes.
+void ReadExrSize(const std::string& name, const std::string& type, const std::vector<unsigned char>& value,
+                 ExrSize* size)
+{
+  auto int32 = [&](size_t at) {
+    return (long double)int32_t(uint32_t(value[at]) | uint32_t(value[at + 1]) << 8 | uint32_t(value[at + 2]) << 16 |
+                                uint32_t(value[at + 3]) << 24);
+  };
+  auto uint32 = [&](size_t at) { return (long double)uint32_t(int64_t(int32(at))); };
+  if (name == "dataWindow" && type == "box2i" && value.size() == 16)
+  {
+    size->width = int32(8) - int32(0) + 1;
+    size->height = int32(12) - int32(4) + 1;
+  }
+  else if (name == "compression" && type == "compression" && value.size() == 1)
+    size->linesPerBlock = ExrLinesPerBlock(value[0]);
+  else if (name == "tiles" && type == "tiledesc" && value.size() == 9)
+  {
+    size->tileWidth = uint32(0);
+    size->tileHeight = uint32(4);
+  }
+  else if (name == "channels" && type == "chlist")
+  {
+    // Each channel: its name and its zero, then the pixel type (0 uint, 1 half, 2 float) and 12 more bytes.
+    size->channels = 0;
+    size->pixelBytes = 0;
+    for (size_t at = 0; at < value.size() && value[at] != 0;)
+    {
+      while (at < value.size() && value[at] != 0)
+        ++at;
+      if (at + 17 > value.size())
+        break;
+      size->channels += 1;
+      size->pixelBytes += int32(at + 1) == 1 ? 2 : 4;
+      at += 17;
+    }
+  }
+}
+
 // An OpenEXR file's header attributes, walked by their sizes: false with the reason when one claims more bytes
 // than the file holds. OpenEXR allocates whatever an attribute claims (2 GB for a file of 600 bytes) before it
-// finds the file too short.
-bool ExrHeaderFits(const std::string& path, std::string* why)
+// finds the file too short. The first part's size goes to `firstPart`.
+bool ExrHeaderFits(const std::string& path, std::string* why, ExrSize* firstPart)
 {
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f)
@@ -107,6 +165,8 @@ bool ExrHeaderFits(const std::string& path, std::string* why)
   };
   bool fits = true;
   std::string name, type;
+  std::vector<unsigned char> value;
+  int part = 0;
   // Headers (one, or several ended by an empty one), each a list of attributes ended by an empty name.
   for (bool headers = true; fits && headers;)
   {
@@ -114,6 +174,7 @@ bool ExrHeaderFits(const std::string& path, std::string* why)
       break;  // a cut header: OpenEXR says so itself
     if (name.empty())
     {
+      ++part;
       headers = multipart && std::ftell(f) < size && std::fgetc(f) != 0 && std::fseek(f, -1, SEEK_CUR) == 0;
       if (!multipart)
         break;
@@ -128,6 +189,13 @@ bool ExrHeaderFits(const std::string& path, std::string* why)
       *why = "damaged OpenEXR file (its attribute \"" + name + "\" claims " + std::to_string(length) +
              " bytes, more than the file holds)";
       fits = false;
+    }
+    else if (part == 0 && length <= 4096)
+    {
+      value.resize(size_t(length));
+      if (std::fread(value.data(), 1, value.size(), f) != value.size())
+        break;
+      ReadExrSize(name, type, value, firstPart);
     }
     else
       std::fseek(f, length, SEEK_CUR);
@@ -228,6 +296,25 @@ bool ReadScanlines(ImageInput& in, const ImageSpec& spec, int channels, float* v
   return true;
 }
 
+// What a picture takes once read: its floats, and the bitmap's colours and alpha made from them.
+long double PictureNeed(long double width, long double height, int channels)
+{
+  return width * height * (long double)(channels + 4) * sizeof(float);
+}
+
+// The reason a picture is refused for its size.
+std::string TooLarge(long double width, long double height, const std::string& tiles, long double need,
+                     unsigned long long limit)
+{
+  auto count = [](long double n) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.0Lf", n);
+    return std::string(text);
+  };
+  return count(width) + " x " + count(height) + " pixels" + tiles + " need " + ByteText(need) +
+         ", more than the " + ByteText((long double)limit) + " available";
+}
+
 IMAGERESULT Fail(IMAGERESULT result, const std::string& path, const std::string& reason, std::string* why)
 {
   if (why)
@@ -261,10 +348,26 @@ IMAGERESULT ReadImagePixels(const std::string& path, ReadPixels* out, std::strin
   // Headers that claim more than the file holds are refused before a library allocates what they claim.
   std::string damage;
   const std::string magic = Magic(path);
-  if ((magic == "\x89PNG" && !PngChunksComplete(path, &damage)) ||
-      (magic == std::string("v/1\x01", 4) && !ExrHeaderFits(path, &damage)) ||
+  const bool exr = magic == std::string("v/1\x01", 4);
+  ExrSize exrSize;
+  if ((magic == "\x89PNG" && !PngChunksComplete(path, &damage)) || (exr && !ExrHeaderFits(path, &damage, &exrSize)) ||
       (magic == "DDS " && !DdsMasksSet(path, &damage)))
     return Fail(IMAGERESULT::FILESTRUCTURE, path, damage, why);
+  const unsigned long long limit = ImageMemoryLimit();
+  if (exr && exrSize.width > 0 && exrSize.height > 0)
+  {
+    // OpenEXR takes two buffers of a block of lines, or of a tile, as it opens the file: a picture too large is
+    // refused before, not after OpenEXR has taken gigabytes for it.
+    const bool tiled = exrSize.tileWidth > 0;
+    const long double block = tiled ? exrSize.tileWidth * exrSize.tileHeight : exrSize.width * exrSize.linesPerBlock;
+    const long double need =
+        PictureNeed(exrSize.width, exrSize.height, std::min(exrSize.channels, 4)) + 2 * block * exrSize.pixelBytes;
+    const std::string tiles = tiled ? " in tiles of " + std::to_string((unsigned long)exrSize.tileWidth) + " x " +
+                                          std::to_string((unsigned long)exrSize.tileHeight)
+                                    : "";
+    if (limit && need > (long double)limit)
+      return Fail(IMAGERESULT::OUTOFMEMORY, path, TooLarge(exrSize.width, exrSize.height, tiles, need, limit), why);
+  }
 
   try
   {
@@ -288,10 +391,8 @@ IMAGERESULT ReadImagePixels(const std::string& path, ReadPixels* out, std::strin
                       std::to_string(spec.nchannels) + " channels)",
                   why);
 
-    // What the picture takes once read: these floats, and the bitmap's colours and alpha made from them.
     const int channels = std::min(spec.nchannels, 4);
-    const long double pixels = (long double)spec.width * (long double)spec.height;
-    long double need = pixels * (long double)(channels + 4) * sizeof(float);
+    long double need = PictureNeed(spec.width, spec.height, channels);
     // A tiled picture is read a row of tiles at a time, each tile whole as stored and as floats: tiles far larger
     // than the picture cost what they claim.
     std::string tiles;
@@ -303,13 +404,8 @@ IMAGERESULT ReadImagePixels(const std::string& path, ReadPixels* out, std::strin
               ((long double)spec.pixel_bytes(true) + (long double)channels * sizeof(float));
       tiles = " in tiles of " + std::to_string(spec.tile_width) + " x " + std::to_string(spec.tile_height);
     }
-    const unsigned long long limit = ImageMemoryLimit();
     if (limit && need > (long double)limit)
-      return Fail(IMAGERESULT::OUTOFMEMORY, path,
-                  std::to_string(spec.width) + " x " + std::to_string(spec.height) + " pixels" + tiles + " need " +
-                      ByteText(need) +
-                      ", more than the " + ByteText((long double)limit) + " available",
-                  why);
+      return Fail(IMAGERESULT::OUTOFMEMORY, path, TooLarge(spec.width, spec.height, tiles, need, limit), why);
 
     ReadPixels read;
     read.width = spec.width;
