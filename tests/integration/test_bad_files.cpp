@@ -117,10 +117,11 @@ TEST_F(BadFilesTest, UnusableImagesAreRefusedWithTheirReason)
       {"FIFO", [&] { return Fifo(); }, IMAGERESULT::FILEERROR, "not a regular file"},
       {"device", [] { return std::string("/dev/zero"); }, IMAGERESULT::FILEERROR, "not a regular file"},
       {"empty file", [&] { return Text("empty.png", ""); }, IMAGERESULT::WRONGTYPE, ""},
-      {"text", [&] { return Text("notes.png", "no picture here\n"); }, IMAGERESULT::WRONGTYPE, ""},
+      {"text", [&] { return Text("notes.png", "no picture here\n"); }, IMAGERESULT::WRONGTYPE,
+       "not a picture in a format the host reads"},
       {"truncated PNG", [&] { return TruncatedPng(); }, IMAGERESULT::FILESTRUCTURE, "truncated PNG file"},
-      // The reader answered true and left the missing rows black; it had recorded the short read.
-      {"truncated TIFF", [&] { return TruncatedTiff(); }, IMAGERESULT::FILEERROR, "TIFFReadEncodedStrip failed"},
+      // A strip cut short, in libtiff's words.
+      {"truncated TIFF", [&] { return TruncatedTiff(); }, IMAGERESULT::FILEERROR, "Read error at scanline"},
       {"header of 100000 x 100000", [&] { return Text("huge.ppm", "P6\n100000 100000\n255\n"); },
        IMAGERESULT::OUTOFMEMORY, "100000 x 100000 pixels need"},
       {"volume of 2 slices", [] { return (kData / "volume_2_slices.dds").string(); }, IMAGERESULT::FILESTRUCTURE,
@@ -130,14 +131,24 @@ TEST_F(BadFilesTest, UnusableImagesAreRefusedWithTheirReason)
       {"PNG cut in its data", [] { return (kData / "fuzz_png_cut_in_idat.png").string(); },
        IMAGERESULT::FILESTRUCTURE, "truncated PNG file"},
       {"EXR attribute of 2 GB", [] { return (kData / "fuzz_exr_attribute_out_of_memory.exr").string(); },
-       IMAGERESULT::FILESTRUCTURE, "attribute \"Software\" claims 2030043209 bytes, more than the file holds"},
+       IMAGERESULT::FILESTRUCTURE, "damaged OpenEXR file (Attribute 'Software', type 'string': Invalid size 2030043209)"},
       {"EXR attribute of 1.7 GB", [] { return (kData / "fuzz_exr_attribute_timeout.exr").string(); },
-       IMAGERESULT::FILESTRUCTURE, "attribute \"Software\" claims 1701147465 bytes"},
+       IMAGERESULT::FILESTRUCTURE, "Invalid size 1701147465"},
+      // A channel list cut short: OpenEXR's C++ reader read on into the next attributes and opened a picture
+      // 11599873 pixels wide, taking gigabytes for its lines.
+      {"EXR channel list cut", [] { return (kData / "fuzz_exr_channel_list_cut.exr").string(); },
+       IMAGERESULT::FILESTRUCTURE, "damaged OpenEXR file (Out of data parsing 'channels'"},
+      // A damaged DDS made OpenImageIO try each of its readers; the RLA reader ended the program on it.
+      {"DDS then every reader", [] { return (kData / "fuzz_dds_refused_then_every_reader.dds").string(); },
+       IMAGERESULT::WRONGTYPE, "DDS"},
+      // OpenImageIO's TIFF reader, asked for several rows, sized its buffer from a damaged strip: 5.6 PB.
+      {"TIFF strips of petabytes", [] { return (kData / "fuzz_tiff_strips_of_petabytes.tif").string(); },
+       IMAGERESULT::FILEERROR, ""},
       // Found by fuzz_image_file: tiles that claim more than any machine holds, allocated whole.
       {"TIFF tiles of 2^30 x 2^30", [] { return (kData / "tiff_tiles_of_a_billion_pixels.tif").string(); },
        IMAGERESULT::OUTOFMEMORY, "64 x 64 pixels in tiles of 1073741824 x 1073741824 need"},
       {"EXR tiles of 2^30 x 2^30", [] { return (kData / "exr_tiles_of_a_billion_pixels.exr").string(); },
-       IMAGERESULT::OUTOFMEMORY, "64 x 64 pixels in tiles of 1073741824 x 1073741824 need"},
+       IMAGERESULT::FILESTRUCTURE, "Invalid tile description size (1073741824 x 1073741824)"},
       // OpenImageIO's DDS reader never returned on a pixel format whose alpha mask is 0.
       {"DDS alpha without bits", [] { return (kData / "fuzz_dds_alpha_mask_zero.dds").string(); },
        IMAGERESULT::FILESTRUCTURE, "a channel of its pixel format has no bits"},
@@ -196,6 +207,37 @@ TEST_F(BadFilesTest, ThePictureMustFitTheMemoryLimit)
 
   hostrt::SetImageMemoryLimit(0);
   EXPECT_EQ(bmp->Init(Filename(png.c_str())), IMAGERESULT::OK);
+}
+
+// Each format the host reads, told by its first bytes (Targa by its suffix), gives its picture.
+TEST_F(BadFilesTest, EveryFormatTheHostReadsGivesItsPicture)
+{
+  const fs::path formats = kData / "formats";
+  for (const char* file : {"rgb.png", "rgb.jpg", "rgb.tif", "rgb.exr", "rgb.hdr", "rgb.bmp", "rgb.ppm", "rgb.dpx",
+                           "rgb.gif", "rgb.webp", "rgb.tga"})
+  {
+    SCOPED_TRACE(file);
+    const Float32 rgb[3] = {0.2f, 0.4f, 0.6f};
+    // A copy under a name that says nothing of its format reads the same, but for the Targa.
+    const std::string renamed = Path(std::string("picture_of_") + file + ".img");
+    fs::copy_file(formats / file, renamed, fs::copy_options::overwrite_existing);
+    for (const std::string& path : {(formats / file).string(), renamed})
+    {
+      hostrt::FloatImage image;
+      std::string error;
+      const bool targaRenamed = std::string(file) == "rgb.tga" && path == renamed;
+      ASSERT_EQ(hostrt::ReadImage(path, image, &error), !targaRenamed) << error;
+      if (targaRenamed)
+      {
+        EXPECT_NE(error.find("not a picture in a format the host reads"), std::string::npos) << error;
+        continue;
+      }
+      ASSERT_EQ(image.width, 4);
+      ASSERT_EQ(image.height, 4);
+      for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(image.At(3, 3)[c], rgb[c], 0.01) << path << " channel " << c;
+    }
+  }
 }
 
 // Pictures stored in ways the plain path does not meet: each reads whole, its colours as stored.
@@ -273,7 +315,7 @@ TEST_F(BadFilesTest, UnreadableMaskAndLogoFallBackWithAWord)
       {"FIFO as mask", Fifo(), mask, maskSaid, "not a regular file"},
       {"device as mask", "/dev/zero", mask, maskSaid, "not a regular file"},
       {"truncated mask", TruncatedPng(), mask, maskSaid, "truncated PNG file"},
-      {"truncated TIFF as logo", TruncatedTiff(), logo, logoSaid, "TIFFReadEncodedStrip failed"},
+      {"truncated TIFF as logo", TruncatedTiff(), logo, logoSaid, "Read error at scanline"},
       {"folder as logo", Folder(), logo, logoSaid, "Is a directory"},
       {"volume as logo", (kData / "volume_2_slices.dds").string(), logo, logoSaid, "a volume image of 2 slices"},
   };

@@ -1,11 +1,13 @@
 // The host's one reader of image files: checks before OpenImageIO reads, then the first picture as floats.
 #include "image_reader.h"
 
+#include <OpenEXR/openexr.h>
 #include <OpenImageIO/imageio.h>
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <atomic>
 #include <cerrno>
@@ -78,130 +80,63 @@ bool PngChunksComplete(const std::string& path, std::string* why)
   return complete;
 }
 
-// What the first part of an OpenEXR file says of its size, from its header.
+// What the first part of an OpenEXR file says of its size.
 struct ExrSize
 {
   long double width = 0, height = 0;
   int channels = 0;
   long double pixelBytes = 0;  // all channels, as stored
-  long double linesPerBlock = 1;
-  long double tileWidth = 0, tileHeight = 0;  // 0: scanlines
+  long double blockPixels = 0;  // a block of lines, or a tile
+  std::string tiles;  // " in tiles of W x H", or empty
 };
 
-// Lines that OpenEXR keeps together for each compression: none, RLE, ZIPS, ZIP, PIZ, PXR24, B44, B44A, DWAA, DWAB.
-long double ExrLinesPerBlock(unsigned char compression)
+// An OpenEXR file's headers, read by OpenEXR's own strict header reader: false with its first reason when they are
+// damaged. The reader that OpenImageIO uses allocates whatever an attribute claims (2 GB for a file of 600 bytes),
+// and parses a damaged channel list into a picture millions of pixels wide, before it finds the file wrong.
+bool ExrHeaderSound(const std::string& path, std::string* why, ExrSize* size)
 {
-  static const int lines[] = {1, 1, 1, 16, 32, 16, 32, 32, 32, 256};
-  return compression < std::size(lines) ? lines[compression] : 1;
-}
-
-// The attributes of a header that say how large its part is, read from their bytes.
-void ReadExrSize(const std::string& name, const std::string& type, const std::vector<unsigned char>& value,
-                 ExrSize* size)
-{
-  auto int32 = [&](size_t at) {
-    return (long double)int32_t(uint32_t(value[at]) | uint32_t(value[at + 1]) << 8 | uint32_t(value[at + 2]) << 16 |
-                                uint32_t(value[at + 3]) << 24);
+  std::string first;
+  exr_context_initializer_t init = EXR_DEFAULT_CONTEXT_INITIALIZER;
+  init.user_data = &first;
+  init.error_handler_fn = [](exr_const_context_t context, exr_result_t, const char* message) {
+    void* data = nullptr;
+    exr_get_user_data(context, &data);
+    auto* text = static_cast<std::string*>(data);
+    if (text && text->empty() && message)
+      *text = message;
   };
-  auto uint32 = [&](size_t at) { return (long double)uint32_t(int64_t(int32(at))); };
-  if (name == "dataWindow" && type == "box2i" && value.size() == 16)
+  exr_context_t context = nullptr;
+  const exr_result_t opened = exr_start_read(&context, path.c_str(), &init);
+  exr_attr_box2i_t window{};
+  const exr_attr_chlist_t* channels = nullptr;
+  exr_storage_t storage = EXR_STORAGE_SCANLINE;
+  int32_t lines = 1;
+  uint32_t tileWidth = 0, tileHeight = 0;
+  bool sound = opened == EXR_ERR_SUCCESS && exr_get_data_window(context, 0, &window) == EXR_ERR_SUCCESS &&
+               exr_get_channels(context, 0, &channels) == EXR_ERR_SUCCESS && channels &&
+               exr_get_storage(context, 0, &storage) == EXR_ERR_SUCCESS;
+  if (sound && (storage == EXR_STORAGE_TILED || storage == EXR_STORAGE_DEEP_TILED))
+    sound = exr_get_tile_descriptor(context, 0, &tileWidth, &tileHeight, nullptr, nullptr) ==
+            EXR_ERR_SUCCESS;
+  else if (sound)
+    sound = exr_get_scanlines_per_chunk(context, 0, &lines) == EXR_ERR_SUCCESS;
+  if (sound)
   {
-    size->width = int32(8) - int32(0) + 1;
-    size->height = int32(12) - int32(4) + 1;
+    size->width = (long double)window.max.x - window.min.x + 1;
+    size->height = (long double)window.max.y - window.min.y + 1;
+    size->channels = channels->num_channels;
+    for (int c = 0; c < channels->num_channels; ++c)
+      size->pixelBytes += channels->entries[c].pixel_type == EXR_PIXEL_HALF ? 2 : 4;
+    size->blockPixels = tileWidth ? (long double)tileWidth * tileHeight : size->width * lines;
+    if (tileWidth)
+      size->tiles = " in tiles of " + std::to_string(tileWidth) + " x " + std::to_string(tileHeight);
   }
-  else if (name == "compression" && type == "compression" && value.size() == 1)
-    size->linesPerBlock = ExrLinesPerBlock(value[0]);
-  else if (name == "tiles" && type == "tiledesc" && value.size() == 9)
-  {
-    size->tileWidth = uint32(0);
-    size->tileHeight = uint32(4);
-  }
-  else if (name == "channels" && type == "chlist")
-  {
-    // Each channel: its name and its zero, then the pixel type (0 uint, 1 half, 2 float) and 12 more bytes.
-    size->channels = 0;
-    size->pixelBytes = 0;
-    for (size_t at = 0; at < value.size() && value[at] != 0;)
-    {
-      while (at < value.size() && value[at] != 0)
-        ++at;
-      if (at + 17 > value.size())
-        break;
-      size->channels += 1;
-      size->pixelBytes += int32(at + 1) == 1 ? 2 : 4;
-      at += 17;
-    }
-  }
-}
-
-// An OpenEXR file's header attributes, walked by their sizes: false with the reason when one claims more bytes
-// than the file holds. OpenEXR allocates whatever an attribute claims (2 GB for a file of 600 bytes) before it
-// finds the file too short. The first part's size goes to `firstPart`.
-bool ExrHeaderFits(const std::string& path, std::string* why, ExrSize* firstPart)
-{
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f)
-  {
-    *why = std::strerror(errno);
-    return false;
-  }
-  std::fseek(f, 0, SEEK_END);
-  const long size = std::ftell(f);
-  std::fseek(f, 4, SEEK_SET);
-  unsigned char version[4] = {0, 0, 0, 0};
-  const bool multipart = std::fread(version, 1, 4, f) == 4 && (version[1] & 0x10) != 0;
-  // A name or type: up to 255 characters and the closing zero; false at the end of the file.
-  auto readText = [&](std::string* text) {
-    text->clear();
-    for (int c; (c = std::fgetc(f)) != EOF;)
-    {
-      if (c == 0)
-        return true;
-      if (text->size() == 255)
-        return false;
-      text->push_back(char(c));
-    }
-    return false;
-  };
-  bool fits = true;
-  std::string name, type;
-  std::vector<unsigned char> value;
-  int part = 0;
-  // Headers (one, or several ended by an empty one), each a list of attributes ended by an empty name.
-  for (bool headers = true; fits && headers;)
-  {
-    if (!readText(&name))
-      break;  // a cut header: OpenEXR says so itself
-    if (name.empty())
-    {
-      ++part;
-      headers = multipart && std::ftell(f) < size && std::fgetc(f) != 0 && std::fseek(f, -1, SEEK_CUR) == 0;
-      if (!multipart)
-        break;
-      continue;
-    }
-    unsigned char bytes[4];
-    if (!readText(&type) || std::fread(bytes, 1, 4, f) != 4)
-      break;
-    const long length = long(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | (unsigned long)bytes[3] << 24);
-    if (length < 0 || length > size - std::ftell(f))
-    {
-      *why = "damaged OpenEXR file (its attribute \"" + name + "\" claims " + std::to_string(length) +
-             " bytes, more than the file holds)";
-      fits = false;
-    }
-    else if (part == 0 && length <= 4096)
-    {
-      value.resize(size_t(length));
-      if (std::fread(value.data(), 1, value.size(), f) != value.size())
-        break;
-      ReadExrSize(name, type, value, firstPart);
-    }
-    else
-      std::fseek(f, length, SEEK_CUR);
-  }
-  std::fclose(f);
-  return fits;
+  else
+    *why = "damaged OpenEXR file (" +
+           (first.empty() ? std::string(exr_get_default_error_message(opened)) : OneLine(first)) + ")";
+  if (context)
+    exr_finish(&context);
+  return sound;
 }
 
 // A DirectDraw Surface's pixel format: false with the reason when an uncompressed format leaves the bit mask of
@@ -244,27 +179,56 @@ bool DdsMasksSet(const std::string& path, std::string* why)
   return set;
 }
 
-// The first four bytes of a file, or zeros.
-std::string Magic(const std::string& path)
+// The formats the host reads, in OpenImageIO's names, told by the file's first bytes; Targa, which has no
+// signature, by the file's suffix. Empty for any other file: OpenImageIO is never left to try each of its
+// readers on a file, since some end the program on a damaged one (the RLA reader's assertion) and others read
+// videos and volumes.
+std::string FormatOf(const std::string& path)
 {
-  std::string magic(4, '\0');
+  unsigned char head[12] = {};
   if (FILE* f = std::fopen(path.c_str(), "rb"))
   {
-    if (std::fread(magic.data(), 1, 4, f) != 4)
-      magic.assign(4, '\0');
+    // A shorter file keeps zeros after its bytes.
+    const size_t got = std::fread(head, 1, sizeof head, f);
+    std::memset(head + got, 0, sizeof head - got);
     std::fclose(f);
   }
-  return magic;
+  static const struct
+  {
+    const char* signature;
+    size_t length;
+    const char* format;
+  } kinds[] = {
+      {"\x89PNG", 4, "png"},      {"\xff\xd8\xff", 3, "jpeg"}, {"II*\0", 4, "tiff"}, {"MM\0*", 4, "tiff"},
+      {"II+\0", 4, "tiff"},       {"MM\0+", 4, "tiff"},        {"v/1\x01", 4, "openexr"}, {"#?", 2, "hdr"},
+      {"BM", 2, "bmp"},           {"8BPS", 4, "psd"},           {"SDPX", 4, "dpx"},       {"XPDS", 4, "dpx"},
+      {"DDS ", 4, "dds"},         {"GIF8", 4, "gif"},
+  };
+  for (const auto& kind : kinds)
+    if (std::memcmp(head, kind.signature, kind.length) == 0)
+      return kind.format;
+  if (head[0] == 'P' && ((head[1] >= '1' && head[1] <= '6') || head[1] == 'f' || head[1] == 'F'))
+    return "pnm";
+  if (std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WEBP", 4) == 0)
+    return "webp";
+  std::string suffix = path.substr(std::min(path.size(), path.find_last_of('.')));
+  std::transform(suffix.begin(), suffix.end(), suffix.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (suffix == ".tga" || suffix == ".tpic")
+    return "targa";
+  return "";
 }
 
 // A picture of scanlines, read as stored about a million values at a time (a row at a time when a row holds
 // more) and converted here. OpenImageIO's converting read sizes its buffer by what the file claims: TIFF strips
-// of more rows than the picture has made it take gigabytes for a picture of two rows.
-bool ReadScanlines(ImageInput& in, const ImageSpec& spec, int channels, float* values)
+// of more rows than the picture has made it take gigabytes for a picture of two rows. Its TIFF reader does the
+// same when asked for several rows (petabytes for a damaged strip size), so a TIFF is read a row at a time, each
+// row with all its channels.
+bool ReadScanlines(ImageInput& in, const ImageSpec& spec, bool rowByRow, int channels, float* values)
 {
   const size_t rowValues = size_t(spec.width) * size_t(channels);
-  const int rowsPerRead = int(std::clamp<size_t>(kValuesPerRead / rowValues, 1, size_t(spec.height)));
-  const size_t pixelBytes = spec.pixel_bytes(0, channels, true);
+  const int rowsPerRead =
+      rowByRow ? 1 : int(std::clamp<size_t>(kValuesPerRead / rowValues, 1, size_t(spec.height)));
+  const size_t pixelBytes = rowByRow ? spec.pixel_bytes(true) : spec.pixel_bytes(0, channels, true);
   const size_t rowBytes = size_t(spec.width) * pixelBytes;
   if (pixelBytes == 0)
     return false;
@@ -272,12 +236,23 @@ bool ReadScanlines(ImageInput& in, const ImageSpec& spec, int channels, float* v
   for (int y = 0; y < spec.height; y += rowsPerRead)
   {
     const int rows = std::min(rowsPerRead, spec.height - y);
-    if (!in.read_native_scanlines(0, 0, spec.y + y, spec.y + y + rows, spec.z, 0, channels, stored.data()))
+    if (!(rowByRow ? in.read_native_scanline(0, 0, spec.y + y, spec.z, stored.data())
+                   : in.read_native_scanlines(0, 0, spec.y + y, spec.y + y + rows, spec.z, 0, channels,
+                                              stored.data())))
       return false;
     float* out = values + size_t(y) * rowValues;
-    if (spec.channelformats.empty())
+    const stride_t outPixel = stride_t(channels * sizeof(float)), outRow = stride_t(rowValues * sizeof(float));
+    if (spec.channelformats.empty() && pixelBytes == size_t(channels) * spec.format.size())
     {
       if (!convert_pixel_values(spec.format, stored.data(), TypeDesc::FLOAT, out, int(rowValues * size_t(rows))))
+        return false;
+      continue;
+    }
+    if (spec.channelformats.empty())
+    {
+      // A row with more channels than are kept: the first ones of each pixel.
+      if (!convert_image(channels, spec.width, rows, 1, stored.data(), spec.format, stride_t(pixelBytes),
+                         stride_t(rowBytes), AutoStride, out, TypeDesc::FLOAT, outPixel, outRow, AutoStride))
         return false;
       continue;
     }
@@ -287,8 +262,7 @@ bool ReadScanlines(ImageInput& in, const ImageSpec& spec, int channels, float* v
     {
       const TypeDesc type = spec.channelformat(c);
       if (!convert_image(1, spec.width, rows, 1, stored.data() + offset, type, stride_t(pixelBytes),
-                         stride_t(rowBytes), AutoStride, out + c, TypeDesc::FLOAT, stride_t(channels * sizeof(float)),
-                         stride_t(rowValues * sizeof(float)), AutoStride))
+                         stride_t(rowBytes), AutoStride, out + c, TypeDesc::FLOAT, outPixel, outRow, AutoStride))
         return false;
       offset += type.size();
     }
@@ -346,27 +320,26 @@ IMAGERESULT ReadImagePixels(const std::string& path, ReadPixels* out, std::strin
   }
 
   // Headers that claim more than the file holds are refused before a library allocates what they claim.
+  const std::string format = FormatOf(path);
+  if (format.empty())
+    return Fail(IMAGERESULT::WRONGTYPE, path,
+                "not a picture in a format the host reads (PNG, JPEG, TIFF, OpenEXR, Radiance HDR, BMP, PSD, DPX, "
+                "DDS, GIF, PNM, WebP, or Targa named .tga)",
+                why);
   std::string damage;
-  const std::string magic = Magic(path);
-  const bool exr = magic == std::string("v/1\x01", 4);
-  ExrSize exrSize;
-  if ((magic == "\x89PNG" && !PngChunksComplete(path, &damage)) || (exr && !ExrHeaderFits(path, &damage, &exrSize)) ||
-      (magic == "DDS " && !DdsMasksSet(path, &damage)))
+  ExrSize exr;
+  if ((format == "png" && !PngChunksComplete(path, &damage)) ||
+      (format == "openexr" && !ExrHeaderSound(path, &damage, &exr)) || (format == "dds" && !DdsMasksSet(path, &damage)))
     return Fail(IMAGERESULT::FILESTRUCTURE, path, damage, why);
   const unsigned long long limit = ImageMemoryLimit();
-  if (exr && exrSize.width > 0 && exrSize.height > 0)
+  if (format == "openexr" && exr.width > 0 && exr.height > 0)
   {
     // OpenEXR takes two buffers of a block of lines, or of a tile, as it opens the file: a picture too large is
     // refused before, not after OpenEXR has taken gigabytes for it.
-    const bool tiled = exrSize.tileWidth > 0;
-    const long double block = tiled ? exrSize.tileWidth * exrSize.tileHeight : exrSize.width * exrSize.linesPerBlock;
     const long double need =
-        PictureNeed(exrSize.width, exrSize.height, std::min(exrSize.channels, 4)) + 2 * block * exrSize.pixelBytes;
-    const std::string tiles = tiled ? " in tiles of " + std::to_string((unsigned long)exrSize.tileWidth) + " x " +
-                                          std::to_string((unsigned long)exrSize.tileHeight)
-                                    : "";
+        PictureNeed(exr.width, exr.height, std::min(exr.channels, 4)) + 2 * exr.blockPixels * exr.pixelBytes;
     if (limit && need > (long double)limit)
-      return Fail(IMAGERESULT::OUTOFMEMORY, path, TooLarge(exrSize.width, exrSize.height, tiles, need, limit), why);
+      return Fail(IMAGERESULT::OUTOFMEMORY, path, TooLarge(exr.width, exr.height, exr.tiles, need, limit), why);
   }
 
   try
@@ -374,9 +347,12 @@ IMAGERESULT ReadImagePixels(const std::string& path, ReadPixels* out, std::strin
     // Colours as the file stores them: the alpha is kept apart, straight.
     ImageSpec config;
     config.attribute("oiio:UnassociatedAlpha", 1);
-    auto in = ImageInput::open(path, &config);
+    auto in = ImageInput::create(format, false, &config);
     if (!in)
       return Fail(IMAGERESULT::WRONGTYPE, path, OneLine(OIIO::geterror()), why);
+    ImageSpec opened;
+    if (!in->open(path, opened, config))
+      return Fail(IMAGERESULT::WRONGTYPE, path, OneLine(in->geterror()), why);
     // The caller's threads do the work; OpenImageIO starts none of its own for one picture.
     in->threads(1);
     const ImageSpec& spec = in->spec();
@@ -413,7 +389,7 @@ IMAGERESULT ReadImagePixels(const std::string& path, ReadPixels* out, std::strin
     read.channels = channels;
     read.values.resize(size_t(spec.width) * size_t(spec.height) * size_t(channels));
     const bool ok = spec.tile_width ? in->read_image(0, 0, 0, channels, TypeDesc::FLOAT, read.values.data())
-                                    : ReadScanlines(*in, spec, channels, read.values.data());
+                                    : ReadScanlines(*in, spec, format == "tiff", channels, read.values.data());
     // A reader may record an error (a strip or tile missing from a cut file) and still answer true, its pixels
     // left black: the picture is unreadable all the same.
     if (!ok || in->has_error())
