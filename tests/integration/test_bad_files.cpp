@@ -138,6 +138,10 @@ TEST_F(BadFilesTest, UnusableImagesAreRefusedWithTheirReason)
       // 11599873 pixels wide, taking gigabytes for its lines.
       {"EXR channel list cut", [] { return (kData / "fuzz_exr_channel_list_cut.exr").string(); },
        IMAGERESULT::FILESTRUCTURE, "damaged OpenEXR file (Out of data parsing 'channels'"},
+      // A data window of 35 bytes, which OpenEXRCore reads past with a complaint; the reader OpenImageIO uses
+      // read on into the next attributes, and took gigabytes.
+      {"EXR data window of 35 bytes", [] { return (kData / "fuzz_exr_data_window_of_35_bytes.exr").string(); },
+       IMAGERESULT::FILESTRUCTURE, "damaged OpenEXR file (Attribute 'dataWindow': Invalid size 35"},
       // A damaged DDS made OpenImageIO try each of its readers; the RLA reader ended the program on it.
       {"DDS then every reader", [] { return (kData / "fuzz_dds_refused_then_every_reader.dds").string(); },
        IMAGERESULT::WRONGTYPE, "DDS"},
@@ -209,35 +213,38 @@ TEST_F(BadFilesTest, ThePictureMustFitTheMemoryLimit)
   EXPECT_EQ(bmp->Init(Filename(png.c_str())), IMAGERESULT::OK);
 }
 
-// Each format the host reads, told by its first bytes (Targa by its suffix), gives its picture.
-TEST_F(BadFilesTest, EveryFormatTheHostReadsGivesItsPicture)
+// Each format the host reads, told by its first bytes, gives its picture, under its own name or any other;
+// Targa, told by its suffix, only as .tga. A format the host does not read is refused with the list it reads.
+TEST_F(BadFilesTest, EachFormatTheHostReadsGivesItsPicture)
 {
   const fs::path formats = kData / "formats";
-  for (const char* file : {"rgb.png", "rgb.jpg", "rgb.tif", "rgb.exr", "rgb.hdr", "rgb.bmp", "rgb.ppm", "rgb.dpx",
-                           "rgb.gif", "rgb.webp", "rgb.tga"})
-  {
-    SCOPED_TRACE(file);
+  auto read = [&](const std::string& path, bool readable) {
+    SCOPED_TRACE(path);
+    hostrt::FloatImage image;
+    std::string error;
+    ASSERT_EQ(hostrt::ReadImage(path, image, &error), readable) << error;
+    if (!readable)
+    {
+      EXPECT_NE(error.find("not a picture in a format the host reads (PNG, JPEG"), std::string::npos) << error;
+      return;
+    }
+    ASSERT_EQ(image.width, 4);
+    ASSERT_EQ(image.height, 4);
     const Float32 rgb[3] = {0.2f, 0.4f, 0.6f};
-    // A copy under a name that says nothing of its format reads the same, but for the Targa.
+    for (int c = 0; c < 3; ++c)
+      EXPECT_NEAR(image.At(3, 3)[c], rgb[c], 0.01) << "channel " << c;
+  };
+  for (const char* file :
+       {"rgb.png", "rgb.jpg", "rgb.tif", "rgb.exr", "rgb.hdr", "rgb.bmp", "rgb.ppm", "rgb.gif", "rgb.webp", "rgb.tga"})
+  {
     const std::string renamed = Path(std::string("picture_of_") + file + ".img");
     fs::copy_file(formats / file, renamed, fs::copy_options::overwrite_existing);
-    for (const std::string& path : {(formats / file).string(), renamed})
-    {
-      hostrt::FloatImage image;
-      std::string error;
-      const bool targaRenamed = std::string(file) == "rgb.tga" && path == renamed;
-      ASSERT_EQ(hostrt::ReadImage(path, image, &error), !targaRenamed) << error;
-      if (targaRenamed)
-      {
-        EXPECT_NE(error.find("not a picture in a format the host reads"), std::string::npos) << error;
-        continue;
-      }
-      ASSERT_EQ(image.width, 4);
-      ASSERT_EQ(image.height, 4);
-      for (int c = 0; c < 3; ++c)
-        EXPECT_NEAR(image.At(3, 3)[c], rgb[c], 0.01) << path << " channel " << c;
-    }
+    read((formats / file).string(), true);
+    read(renamed, std::string(file) != "rgb.tga");
   }
+  // Found by fuzz_image_file: OpenImageIO's DPX reader ends the program on a damaged header.
+  read((formats / "rgb.dpx").string(), false);
+  read((kData / "fuzz_dpx_reader_assertion.dpx").string(), false);
 }
 
 // Pictures stored in ways the plain path does not meet: each reads whole, its colours as stored.

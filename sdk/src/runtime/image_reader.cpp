@@ -112,7 +112,9 @@ bool ExrHeaderSound(const std::string& path, std::string* why, ExrSize* size)
   exr_storage_t storage = EXR_STORAGE_SCANLINE;
   int32_t lines = 1;
   uint32_t tileWidth = 0, tileHeight = 0;
-  bool sound = opened == EXR_ERR_SUCCESS && exr_get_data_window(context, 0, &window) == EXR_ERR_SUCCESS &&
+  // A header OpenEXRCore reads past with a complaint (an attribute of the wrong size) is damaged all the same:
+  // the other reader takes such an attribute differently.
+  bool sound = opened == EXR_ERR_SUCCESS && first.empty() && exr_get_data_window(context, 0, &window) == EXR_ERR_SUCCESS &&
                exr_get_channels(context, 0, &channels) == EXR_ERR_SUCCESS && channels &&
                exr_get_storage(context, 0, &storage) == EXR_ERR_SUCCESS;
   if (sound && (storage == EXR_STORAGE_TILED || storage == EXR_STORAGE_DEEP_TILED))
@@ -181,8 +183,8 @@ bool DdsMasksSet(const std::string& path, std::string* why)
 
 // The formats the host reads, in OpenImageIO's names, told by the file's first bytes; Targa, which has no
 // signature, by the file's suffix. Empty for any other file: OpenImageIO is never left to try each of its
-// readers on a file, since some end the program on a damaged one (the RLA reader's assertion) and others read
-// videos and volumes.
+// readers on a file, since some end the program on a damaged one (the assertions of the RLA and DPX readers)
+// and others read videos and volumes.
 std::string FormatOf(const std::string& path)
 {
   unsigned char head[12] = {};
@@ -201,8 +203,7 @@ std::string FormatOf(const std::string& path)
   } kinds[] = {
       {"\x89PNG", 4, "png"},      {"\xff\xd8\xff", 3, "jpeg"}, {"II*\0", 4, "tiff"}, {"MM\0*", 4, "tiff"},
       {"II+\0", 4, "tiff"},       {"MM\0+", 4, "tiff"},        {"v/1\x01", 4, "openexr"}, {"#?", 2, "hdr"},
-      {"BM", 2, "bmp"},           {"8BPS", 4, "psd"},           {"SDPX", 4, "dpx"},       {"XPDS", 4, "dpx"},
-      {"DDS ", 4, "dds"},         {"GIF8", 4, "gif"},
+      {"BM", 2, "bmp"},           {"8BPS", 4, "psd"},           {"DDS ", 4, "dds"},       {"GIF8", 4, "gif"},
   };
   for (const auto& kind : kinds)
     if (std::memcmp(head, kind.signature, kind.length) == 0)
@@ -323,8 +324,8 @@ IMAGERESULT ReadImagePixels(const std::string& path, ReadPixels* out, std::strin
   const std::string format = FormatOf(path);
   if (format.empty())
     return Fail(IMAGERESULT::WRONGTYPE, path,
-                "not a picture in a format the host reads (PNG, JPEG, TIFF, OpenEXR, Radiance HDR, BMP, PSD, DPX, "
-                "DDS, GIF, PNM, WebP, or Targa named .tga)",
+                "not a picture in a format the host reads (PNG, JPEG, TIFF, OpenEXR, Radiance HDR, BMP, PSD, DDS, "
+                "GIF, PNM, WebP, or Targa named .tga)",
                 why);
   std::string damage;
   ExrSize exr;
