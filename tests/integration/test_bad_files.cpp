@@ -131,17 +131,19 @@ TEST_F(BadFilesTest, UnusableImagesAreRefusedWithTheirReason)
       {"PNG cut in its data", [] { return (kData / "fuzz_png_cut_in_idat.png").string(); },
        IMAGERESULT::FILESTRUCTURE, "truncated PNG file"},
       {"EXR attribute of 2 GB", [] { return (kData / "fuzz_exr_attribute_out_of_memory.exr").string(); },
-       IMAGERESULT::FILESTRUCTURE, "damaged OpenEXR file (Attribute 'Software', type 'string': Invalid size 2030043209)"},
+       IMAGERESULT::FILESTRUCTURE,
+       "damaged OpenEXR file (its attribute \"Software\" claims 2030043209 bytes, more than the file holds)"},
       {"EXR attribute of 1.7 GB", [] { return (kData / "fuzz_exr_attribute_timeout.exr").string(); },
-       IMAGERESULT::FILESTRUCTURE, "Invalid size 1701147465"},
-      // A channel list cut short: OpenEXR's C++ reader read on into the next attributes and opened a picture
-      // 11599873 pixels wide, taking gigabytes for its lines.
+       IMAGERESULT::FILESTRUCTURE, "its attribute \"Software\" claims 1701147465 bytes"},
+      // Channel lists that take other bytes than they claim: OpenEXR read on from where the list ended and
+      // opened pictures millions of pixels wide, taking gigabytes for their lines.
       {"EXR channel list cut", [] { return (kData / "fuzz_exr_channel_list_cut.exr").string(); },
-       IMAGERESULT::FILESTRUCTURE, "damaged OpenEXR file (Out of data parsing 'channels'"},
-      // A data window of 35 bytes, which OpenEXRCore reads past with a complaint; the reader OpenImageIO uses
-      // read on into the next attributes, and took gigabytes.
+       IMAGERESULT::FILESTRUCTURE, "damaged OpenEXR file (its channel list \"channels\" claims 55 bytes"},
+      {"EXR channel list longer", [] { return (kData / "fuzz_exr_channel_list_longer_than_it_claims.exr").string(); },
+       IMAGERESULT::FILESTRUCTURE, "its channel list \"channels\" claims 55 bytes and holds others"},
+      // A data window that claims 35 bytes: OpenEXR reads 16 and the next attribute from there.
       {"EXR data window of 35 bytes", [] { return (kData / "fuzz_exr_data_window_of_35_bytes.exr").string(); },
-       IMAGERESULT::FILESTRUCTURE, "damaged OpenEXR file (Attribute 'dataWindow': Invalid size 35"},
+       IMAGERESULT::FILESTRUCTURE, "its attribute \"dataWindow\" of type box2i claims 35 bytes, not 16"},
       // A damaged DDS made OpenImageIO try each of its readers; the RLA reader ended the program on it.
       {"DDS then every reader", [] { return (kData / "fuzz_dds_refused_then_every_reader.dds").string(); },
        IMAGERESULT::WRONGTYPE, "DDS"},
@@ -152,7 +154,7 @@ TEST_F(BadFilesTest, UnusableImagesAreRefusedWithTheirReason)
       {"TIFF tiles of 2^30 x 2^30", [] { return (kData / "tiff_tiles_of_a_billion_pixels.tif").string(); },
        IMAGERESULT::OUTOFMEMORY, "64 x 64 pixels in tiles of 1073741824 x 1073741824 need"},
       {"EXR tiles of 2^30 x 2^30", [] { return (kData / "exr_tiles_of_a_billion_pixels.exr").string(); },
-       IMAGERESULT::FILESTRUCTURE, "Invalid tile description size (1073741824 x 1073741824)"},
+       IMAGERESULT::OUTOFMEMORY, "64 x 64 pixels in tiles of 1073741824 x 1073741824 need"},
       // OpenImageIO's DDS reader never returned on a pixel format whose alpha mask is 0.
       {"DDS alpha without bits", [] { return (kData / "fuzz_dds_alpha_mask_zero.dds").string(); },
        IMAGERESULT::FILESTRUCTURE, "a channel of its pixel format has no bits"},

@@ -1,7 +1,6 @@
 // The host's one reader of image files: checks before OpenImageIO reads, then the first picture as floats.
 #include "image_reader.h"
 
-#include <OpenEXR/openexr.h>
 #include <OpenImageIO/imageio.h>
 
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <map>
 #include <new>
 #include <vector>
 
@@ -80,7 +80,7 @@ bool PngChunksComplete(const std::string& path, std::string* why)
   return complete;
 }
 
-// What the first part of an OpenEXR file says of its size.
+// What the first part of an OpenEXR file says of its size, as OpenEXR takes it.
 struct ExrSize
 {
   long double width = 0, height = 0;
@@ -90,54 +90,170 @@ struct ExrSize
   std::string tiles;  // " in tiles of W x H", or empty
 };
 
-// An OpenEXR file's headers, read by OpenEXR's own strict header reader: false with its first reason when they are
-// damaged. The reader that OpenImageIO uses allocates whatever an attribute claims (2 GB for a file of 600 bytes),
-// and parses a damaged channel list into a picture millions of pixels wide, before it finds the file wrong.
-bool ExrHeaderSound(const std::string& path, std::string* why, ExrSize* size)
+// The bytes of the attribute types whose value OpenEXR reads at a fixed size, whatever size the file gives; 0
+// for the others (texts, lists, and types it does not know, read by the size the file gives).
+size_t ExrFixedSize(const std::string& type)
 {
-  std::string first;
-  exr_context_initializer_t init = EXR_DEFAULT_CONTEXT_INITIALIZER;
-  init.user_data = &first;
-  init.error_handler_fn = [](exr_const_context_t context, exr_result_t, const char* message) {
-    void* data = nullptr;
-    exr_get_user_data(context, &data);
-    auto* text = static_cast<std::string*>(data);
-    if (text && text->empty() && message)
-      *text = message;
+  static const std::map<std::string, size_t> sizes = {
+      {"box2i", 16},   {"box2f", 16},   {"chromaticities", 32}, {"compression", 1}, {"double", 8},
+      {"envmap", 1},   {"float", 4},    {"int", 4},             {"keycode", 28},    {"lineOrder", 1},
+      {"m33f", 36},    {"m33d", 72},    {"m44f", 64},           {"m44d", 128},      {"rational", 8},
+      {"tiledesc", 9}, {"timecode", 8}, {"v2i", 8},             {"v2f", 8},         {"v2d", 16},
+      {"v3i", 12},     {"v3f", 12},     {"v3d", 24},            {"deepImageState", 1},
   };
-  exr_context_t context = nullptr;
-  const exr_result_t opened = exr_start_read(&context, path.c_str(), &init);
-  exr_attr_box2i_t window{};
-  const exr_attr_chlist_t* channels = nullptr;
-  exr_storage_t storage = EXR_STORAGE_SCANLINE;
-  int32_t lines = 1;
-  uint32_t tileWidth = 0, tileHeight = 0;
-  // A header OpenEXRCore reads past with a complaint (an attribute of the wrong size) is damaged all the same:
-  // the other reader takes such an attribute differently.
-  bool sound = opened == EXR_ERR_SUCCESS && first.empty() && exr_get_data_window(context, 0, &window) == EXR_ERR_SUCCESS &&
-               exr_get_channels(context, 0, &channels) == EXR_ERR_SUCCESS && channels &&
-               exr_get_storage(context, 0, &storage) == EXR_ERR_SUCCESS;
-  if (sound && (storage == EXR_STORAGE_TILED || storage == EXR_STORAGE_DEEP_TILED))
-    sound = exr_get_tile_descriptor(context, 0, &tileWidth, &tileHeight, nullptr, nullptr) ==
-            EXR_ERR_SUCCESS;
-  else if (sound)
-    sound = exr_get_scanlines_per_chunk(context, 0, &lines) == EXR_ERR_SUCCESS;
-  if (sound)
+  const auto found = sizes.find(type);
+  return found == sizes.end() ? 0 : found->second;
+}
+
+// Lines that OpenEXR keeps together for each compression: none, RLE, ZIPS, ZIP, PIZ, PXR24, B44, B44A, DWAA, DWAB.
+long double ExrLinesPerBlock(unsigned char compression)
+{
+  static const int lines[] = {1, 1, 1, 16, 32, 16, 32, 32, 32, 256};
+  return compression < std::size(lines) ? lines[compression] : 1;
+}
+
+// A channel list's entries (a name and its zero, then the pixel type (0 uint, 1 half, 2 float) and 12 bytes more),
+// ended by an empty name: the number of bytes they take, or 0 when the value ends first.
+size_t ExrChannels(const std::vector<unsigned char>& value, ExrSize* size)
+{
+  int channels = 0;
+  long double pixelBytes = 0;
+  size_t at = 0;
+  while (at < value.size() && value[at] != 0)
   {
-    size->width = (long double)window.max.x - window.min.x + 1;
-    size->height = (long double)window.max.y - window.min.y + 1;
-    size->channels = channels->num_channels;
-    for (int c = 0; c < channels->num_channels; ++c)
-      size->pixelBytes += channels->entries[c].pixel_type == EXR_PIXEL_HALF ? 2 : 4;
-    size->blockPixels = tileWidth ? (long double)tileWidth * tileHeight : size->width * lines;
-    if (tileWidth)
-      size->tiles = " in tiles of " + std::to_string(tileWidth) + " x " + std::to_string(tileHeight);
+    while (at < value.size() && value[at] != 0)
+      ++at;
+    if (at + 17 > value.size())
+      return 0;
+    const uint32_t type = uint32_t(value[at + 1]) | uint32_t(value[at + 2]) << 8 | uint32_t(value[at + 3]) << 16 |
+                          uint32_t(value[at + 4]) << 24;
+    channels += 1;
+    pixelBytes += type == 1 ? 2 : 4;
+    at += 17;
   }
-  else
-    *why = "damaged OpenEXR file (" +
-           (first.empty() ? std::string(exr_get_default_error_message(opened)) : OneLine(first)) + ")";
-  if (context)
-    exr_finish(&context);
+  if (at >= value.size())
+    return 0;
+  size->channels = channels;
+  size->pixelBytes = pixelBytes;
+  return at + 1;
+}
+
+// An OpenEXR file's headers, walked as OpenEXR reads them: false with the reason when an attribute claims more
+// bytes than the file holds (OpenEXR allocates what it claims: 2 GB for a file of 600 bytes), or when its value
+// takes other bytes than it claims. OpenEXR reads such a value by its type and the next attribute from where the
+// value ended, so its picture is not the one the header's sizes describe: a channel list one byte longer than
+// it claimed made a picture 20 million pixels wide, and gigabytes taken for its lines. The first part's size
+// goes to `firstPart`.
+bool ExrHeaderSound(const std::string& path, std::string* why, ExrSize* firstPart)
+{
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f)
+  {
+    *why = std::strerror(errno);
+    return false;
+  }
+  std::fseek(f, 0, SEEK_END);
+  const long size = std::ftell(f);
+  std::fseek(f, 4, SEEK_SET);
+  unsigned char version[4] = {0, 0, 0, 0};
+  const bool multipart = std::fread(version, 1, 4, f) == 4 && (version[1] & 0x10) != 0;
+  // A name or type: up to 255 characters and the closing zero.
+  auto readText = [&](std::string* text) {
+    text->clear();
+    for (int c; (c = std::fgetc(f)) != EOF;)
+    {
+      if (c == 0)
+        return true;
+      if (text->size() == 255)
+        return false;
+      text->push_back(char(c));
+    }
+    return false;
+  };
+  auto damaged = [&](const std::string& reason) {
+    *why = "damaged OpenEXR file (" + reason + ")";
+    return false;
+  };
+  auto int32 = [](const unsigned char* b) {
+    return (long double)int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+  };
+  bool sound = true;
+  std::string name, type;
+  std::vector<unsigned char> value;
+  long double linesPerBlock = 1, tileWidth = 0, tileHeight = 0;
+  int part = 0;
+  // Headers (one, or several ended by an empty one), each a list of attributes ended by an empty name.
+  for (bool headers = true; sound && headers;)
+  {
+    if (!readText(&name))
+    {
+      sound = damaged(std::feof(f) ? "its header is cut" : "a name in its header is longer than 255 bytes");
+      break;
+    }
+    if (name.empty())
+    {
+      ++part;
+      headers = multipart && std::ftell(f) < size && std::fgetc(f) != 0 && std::fseek(f, -1, SEEK_CUR) == 0;
+      continue;
+    }
+    unsigned char bytes[4];
+    if (!readText(&type) || std::fread(bytes, 1, 4, f) != 4)
+    {
+      sound = damaged("its header is cut");
+      break;
+    }
+    const long double length = int32(bytes);
+    const size_t fixed = ExrFixedSize(type);
+    if (length < 0 || length > size - std::ftell(f))
+      sound = damaged("its attribute \"" + name + "\" claims " + std::to_string((long long)length) +
+                      " bytes, more than the file holds");
+    else if (fixed && length != fixed)
+      sound = damaged("its attribute \"" + name + "\" of type " + type + " claims " +
+                      std::to_string((long long)length) + " bytes, not " + std::to_string(fixed));
+    else if (type == "chlist" || type == "preview" || (part == 0 && fixed))
+    {
+      value.resize(size_t(length));
+      if (std::fread(value.data(), 1, value.size(), f) != value.size())
+      {
+        sound = damaged("its header is cut");
+        break;
+      }
+      ExrSize read;
+      if (type == "chlist" && ExrChannels(value, &read) != value.size())
+        sound = damaged("its channel list \"" + name + "\" claims " + std::to_string(value.size()) +
+                        " bytes and holds others");
+      else if (type == "preview" &&
+               (value.size() < 8 || (long double)value.size() != 8 + 4 * int32(&value[0]) * int32(&value[4])))
+        sound = damaged("its preview \"" + name + "\" claims " + std::to_string(value.size()) +
+                        " bytes and holds others");
+      else if (part > 0)
+        continue;
+      else if (name == "channels" && type == "chlist")
+      {
+        firstPart->channels = read.channels;
+        firstPart->pixelBytes = read.pixelBytes;
+      }
+      else if (name == "dataWindow" && type == "box2i")
+      {
+        firstPart->width = int32(&value[8]) - int32(&value[0]) + 1;
+        firstPart->height = int32(&value[12]) - int32(&value[4]) + 1;
+      }
+      else if (name == "compression" && type == "compression")
+        linesPerBlock = ExrLinesPerBlock(value[0]);
+      else if (name == "tiles" && type == "tiledesc")
+      {
+        tileWidth = (long double)uint32_t(int64_t(int32(&value[0])));
+        tileHeight = (long double)uint32_t(int64_t(int32(&value[4])));
+      }
+    }
+    else
+      std::fseek(f, long(length), SEEK_CUR);
+  }
+  std::fclose(f);
+  firstPart->blockPixels = tileWidth > 0 ? tileWidth * tileHeight : firstPart->width * linesPerBlock;
+  if (tileWidth > 0)
+    firstPart->tiles = " in tiles of " + std::to_string((unsigned long long)tileWidth) + " x " +
+                       std::to_string((unsigned long long)tileHeight);
   return sound;
 }
 
