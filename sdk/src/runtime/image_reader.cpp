@@ -330,7 +330,7 @@ std::string FormatOf(const std::string& path)
     return "webp";
   std::string suffix = path.substr(std::min(path.size(), path.find_last_of('.')));
   std::transform(suffix.begin(), suffix.end(), suffix.begin(), [](unsigned char c) { return std::tolower(c); });
-  if (suffix == ".tga" || suffix == ".tpic")
+  if (suffix == ".tga")
     return "targa";
   return "";
 }
@@ -436,13 +436,14 @@ IMAGERESULT ReadImagePixels(const std::string& path, ReadPixels* out, std::strin
                   reason, why);
   }
 
-  // Headers that claim more than the file holds are refused before a library allocates what they claim.
   const std::string format = FormatOf(path);
   if (format.empty())
     return Fail(IMAGERESULT::WRONGTYPE, path,
                 "not a picture in a format the host reads (PNG, JPEG, TIFF, OpenEXR, Radiance HDR, BMP, PSD, DDS, "
                 "GIF, PNM, WebP, or Targa named .tga)",
                 why);
+
+  // Headers that claim more than the file holds are refused before a library allocates what they claim.
   std::string damage;
   ExrSize exr;
   if ((format == "png" && !PngChunksComplete(path, &damage)) ||
