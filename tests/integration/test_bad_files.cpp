@@ -244,9 +244,11 @@ TEST_F(BadFilesTest, EachFormatTheHostReadsGivesItsPicture)
     read((formats / file).string(), true);
     read(renamed, std::string(file) != "rgb.tga");
   }
-  // Found by fuzz_image_file: OpenImageIO's DPX reader ends the program on a damaged header.
+  // Found by fuzz_image_file: OpenImageIO's DPX reader ends the program on a damaged header, and its PSD
+  // reader allocates the 4 GB a colour table claims.
   read((formats / "rgb.dpx").string(), false);
   read((kData / "fuzz_dpx_reader_assertion.dpx").string(), false);
+  read((kData / "fuzz_psd_colour_data_of_4_gb.psd").string(), false);
 }
 
 // Pictures stored in ways the plain path does not meet: each reads whole, its colours as stored.

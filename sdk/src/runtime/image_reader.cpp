@@ -300,7 +300,7 @@ bool DdsMasksSet(const std::string& path, std::string* why)
 // The formats the host reads, in OpenImageIO's names, told by the file's first bytes; Targa, which has no
 // signature, by the file's suffix. Empty for any other file: OpenImageIO is never left to try each of its
 // readers on a file, since some end the program on a damaged one (the assertions of the RLA and DPX readers)
-// and others read videos and volumes.
+// and others read videos and volumes. PSD is left out too: its reader allocates whatever a section claims.
 std::string FormatOf(const std::string& path)
 {
   unsigned char head[12] = {};
@@ -319,7 +319,7 @@ std::string FormatOf(const std::string& path)
   } kinds[] = {
       {"\x89PNG", 4, "png"},      {"\xff\xd8\xff", 3, "jpeg"}, {"II*\0", 4, "tiff"}, {"MM\0*", 4, "tiff"},
       {"II+\0", 4, "tiff"},       {"MM\0+", 4, "tiff"},        {"v/1\x01", 4, "openexr"}, {"#?", 2, "hdr"},
-      {"BM", 2, "bmp"},           {"8BPS", 4, "psd"},           {"DDS ", 4, "dds"},       {"GIF8", 4, "gif"},
+      {"BM", 2, "bmp"},           {"DDS ", 4, "dds"},           {"GIF8", 4, "gif"},
   };
   for (const auto& kind : kinds)
     if (std::memcmp(head, kind.signature, kind.length) == 0)
@@ -439,8 +439,8 @@ IMAGERESULT ReadImagePixels(const std::string& path, ReadPixels* out, std::strin
   const std::string format = FormatOf(path);
   if (format.empty())
     return Fail(IMAGERESULT::WRONGTYPE, path,
-                "not a picture in a format the host reads (PNG, JPEG, TIFF, OpenEXR, Radiance HDR, BMP, PSD, DDS, "
-                "GIF, PNM, WebP, or Targa named .tga)",
+                "not a picture in a format the host reads (PNG, JPEG, TIFF, OpenEXR, Radiance HDR, BMP, DDS, GIF, "
+                "PNM, WebP, or Targa named .tga)",
                 why);
 
   // Headers that claim more than the file holds are refused before a library allocates what they claim.
