@@ -6,10 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
-#include <cmath>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
@@ -18,6 +17,7 @@
 #include <new>
 #include <vector>
 
+#include "c4d_string.h"
 #include "host_bitmaps.h"
 #include "memory_size.h"
 #include "regular_file.h"
@@ -87,7 +87,7 @@ struct ExrSize
   int channels = 0;
   long double pixelBytes = 0;  // all channels, as stored
   long double blockPixels = 0;  // a block of lines, or a tile
-  std::string tiles;  // " in tiles of W x H", or empty
+  long double tileWidth = 0, tileHeight = 0;  // 0: scanlines
 };
 
 // The bytes of the attribute types whose value OpenEXR reads at a fixed size, whatever size the file gives; 0
@@ -180,7 +180,7 @@ bool ExrHeaderSound(const std::string& path, std::string* why, ExrSize* firstPar
   bool sound = true;
   std::string name, type;
   std::vector<unsigned char> value;
-  long double linesPerBlock = 1, tileWidth = 0, tileHeight = 0;
+  long double linesPerBlock = 1;
   int part = 0;
   // Headers (one, or several ended by an empty one), each a list of attributes ended by an empty name.
   for (bool headers = true; sound && headers;)
@@ -242,18 +242,16 @@ bool ExrHeaderSound(const std::string& path, std::string* why, ExrSize* firstPar
         linesPerBlock = ExrLinesPerBlock(value[0]);
       else if (name == "tiles" && type == "tiledesc")
       {
-        tileWidth = (long double)uint32_t(int64_t(int32(&value[0])));
-        tileHeight = (long double)uint32_t(int64_t(int32(&value[4])));
+        firstPart->tileWidth = (long double)uint32_t(int64_t(int32(&value[0])));
+        firstPart->tileHeight = (long double)uint32_t(int64_t(int32(&value[4])));
       }
     }
     else
       std::fseek(f, long(length), SEEK_CUR);
   }
   std::fclose(f);
-  firstPart->blockPixels = tileWidth > 0 ? tileWidth * tileHeight : firstPart->width * linesPerBlock;
-  if (tileWidth > 0)
-    firstPart->tiles = " in tiles of " + std::to_string((unsigned long long)tileWidth) + " x " +
-                       std::to_string((unsigned long long)tileHeight);
+  firstPart->blockPixels = firstPart->tileWidth > 0 ? firstPart->tileWidth * firstPart->tileHeight
+                                                    : firstPart->width * linesPerBlock;
   return sound;
 }
 
@@ -328,9 +326,7 @@ std::string FormatOf(const std::string& path)
     return "pnm";
   if (std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WEBP", 4) == 0)
     return "webp";
-  std::string suffix = path.substr(std::min(path.size(), path.find_last_of('.')));
-  std::transform(suffix.begin(), suffix.end(), suffix.begin(), [](unsigned char c) { return std::tolower(c); });
-  if (suffix == ".tga")
+  if (Filename(path.c_str()).CheckSuffix("tga"))
     return "targa";
   return "";
 }
@@ -365,15 +361,8 @@ bool ReadScanlines(ImageInput& in, const ImageSpec& spec, bool rowByRow, int cha
         return false;
       continue;
     }
-    if (spec.channelformats.empty())
-    {
-      // A row with more channels than are kept: the first ones of each pixel.
-      if (!convert_image(channels, spec.width, rows, 1, stored.data(), spec.format, stride_t(pixelBytes),
-                         stride_t(rowBytes), AutoStride, out, TypeDesc::FLOAT, outPixel, outRow, AutoStride))
-        return false;
-      continue;
-    }
-    // Channels of several types (an EXR of half and float channels): each converted from its own type.
+    // Channels of several types (an EXR of half and float channels), or more channels than are kept (a TIFF row
+    // as stored): each kept channel converted from its own type and place in the pixel.
     size_t offset = 0;
     for (int c = 0; c < channels; ++c)
     {
@@ -393,15 +382,16 @@ long double PictureNeed(long double width, long double height, int channels)
   return width * height * (long double)(channels + 4) * sizeof(float);
 }
 
-// The reason a picture is refused for its size.
-std::string TooLarge(long double width, long double height, const std::string& tiles, long double need,
-                     unsigned long long limit)
+// The reason a picture is refused for its size; a tile width of 0 for a picture of scanlines.
+std::string TooLarge(long double width, long double height, long double tileWidth, long double tileHeight,
+                     long double need, unsigned long long limit)
 {
   auto count = [](long double n) {
     char text[64];
     std::snprintf(text, sizeof text, "%.0Lf", n);
     return std::string(text);
   };
+  const std::string tiles = tileWidth > 0 ? " in tiles of " + count(tileWidth) + " x " + count(tileHeight) : "";
   return count(width) + " x " + count(height) + " pixels" + tiles + " need " + ByteText(need) +
          ", more than the " + ByteText((long double)limit) + " available";
 }
@@ -457,7 +447,7 @@ IMAGERESULT ReadImagePixels(const std::string& path, ReadPixels* out, std::strin
     const long double need =
         PictureNeed(exr.width, exr.height, std::min(exr.channels, 4)) + 2 * exr.blockPixels * exr.pixelBytes;
     if (limit && need > (long double)limit)
-      return Fail(IMAGERESULT::OUTOFMEMORY, path, TooLarge(exr.width, exr.height, exr.tiles, need, limit), why);
+      return Fail(IMAGERESULT::OUTOFMEMORY, path, TooLarge(exr.width, exr.height, exr.tileWidth, exr.tileHeight, need, limit), why);
   }
 
   try
@@ -489,17 +479,16 @@ IMAGERESULT ReadImagePixels(const std::string& path, ReadPixels* out, std::strin
     long double need = PictureNeed(spec.width, spec.height, channels);
     // A tiled picture is read a row of tiles at a time, each tile whole as stored and as floats: tiles far larger
     // than the picture cost what they claim.
-    std::string tiles;
     if (spec.tile_width > 0)
     {
       const long double tileHeight = std::max(spec.tile_height, 1), tileDepth = std::max(spec.tile_depth, 1);
       const long double across = std::ceil((long double)spec.width / spec.tile_width) * spec.tile_width;
       need += across * tileHeight * tileDepth *
               ((long double)spec.pixel_bytes(true) + (long double)channels * sizeof(float));
-      tiles = " in tiles of " + std::to_string(spec.tile_width) + " x " + std::to_string(spec.tile_height);
     }
     if (limit && need > (long double)limit)
-      return Fail(IMAGERESULT::OUTOFMEMORY, path, TooLarge(spec.width, spec.height, tiles, need, limit), why);
+      return Fail(IMAGERESULT::OUTOFMEMORY, path,
+                  TooLarge(spec.width, spec.height, spec.tile_width, spec.tile_height, need, limit), why);
 
     ReadPixels read;
     read.width = spec.width;
