@@ -244,6 +244,10 @@ TEST_F(BadFilesTest, EachFormatTheHostReadsGivesItsPicture)
     read((formats / file).string(), true);
     read(renamed, std::string(file) != "rgb.tga");
   }
+  // Found by fuzz_image_file: OpenImageIO read past a JPEG segment whose IPTC block claims more than the
+  // segment holds. The file also has an Exif segment too short for its header, a cut ICC name, a comment, and
+  // stray bytes before a marker; its picture reads as if none were there.
+  read((kData / "fuzz_jpeg_iptc_block_longer_than_its_segment.jpg").string(), true);
   // Found by fuzz_image_file: OpenImageIO's DPX reader ends the program on a damaged header, and its PSD
   // reader allocates the 4 GB a colour table claims.
   read((formats / "rgb.dpx").string(), false);

@@ -1,6 +1,7 @@
 // The host's one reader of image files: checks before OpenImageIO reads, then the first picture as floats.
 #include "image_reader.h"
 
+#include <OpenImageIO/filesystem.h>
 #include <OpenImageIO/imageio.h>
 
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -295,6 +297,62 @@ bool DdsMasksSet(const std::string& path, std::string* why)
   return set;
 }
 
+// The rest of an open file, to its end: false with the system's reason when reading fails.
+bool ReadAllBytes(std::FILE* f, std::vector<unsigned char>* bytes, std::string* why)
+{
+  unsigned char block[1 << 16];
+  size_t got;
+  while ((got = std::fread(block, 1, sizeof block, f)) > 0)
+    bytes->insert(bytes->end(), block, block + got);
+  if (std::ferror(f))
+  {
+    *why = std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+// A JPEG file's bytes without the metadata segments before its first scan: APP1 to APP13, APP15 and comments.
+// OpenImageIO decodes the Exif, XMP, IPTC and ICC blocks in them by the sizes the blocks claim, and reads past
+// the segment when a block claims more than the segment holds (an IPTC block of 200 bytes in a segment of 40).
+// The host reads no metadata, so these segments are left out. The JFIF (APP0) and Adobe (APP14) segments, from
+// which the JPEG library takes the colour model, stay, and so does every other byte: the JPEG library, which
+// skips stray bytes between segments as this walk does, meets the markers it would meet in the file.
+std::vector<unsigned char> JpegWithoutMetadata(const std::vector<unsigned char>& file)
+{
+  const size_t size = file.size();
+  std::vector<unsigned char> kept(file.begin(), file.begin() + std::min<size_t>(size, 2));  // start of image
+  size_t at = 2;
+  while (at < size)
+  {
+    // Stray bytes, then the fill bytes 0xFF before the marker's code.
+    size_t code = at;
+    while (code < size && file[code] != 0xFF)
+      ++code;
+    while (code < size && file[code] == 0xFF)
+      ++code;
+    if (code >= size)
+      break;
+    const unsigned char marker = file[code];
+    size_t end = code + 1;
+    // 0x00 after 0xFF is a stuffed byte, not a marker; TEM and the restart markers have no length.
+    const bool alone = marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7);
+    if (marker == 0xDA || marker == 0xD8 || marker == 0xD9)
+      end = size;  // the first scan (or a second start, or the end): the rest stays as it is
+    else if (!alone)
+    {
+      // The length counts its own two bytes; the JPEG library takes a smaller one as no data.
+      const size_t length = end + 2 <= size ? size_t(file[end]) << 8 | file[end + 1] : 0;
+      end = std::min(size, end + std::max<size_t>(length, 2));
+    }
+    const bool metadata = (marker >= 0xE1 && marker <= 0xED) || marker == 0xEF || marker == 0xFE;
+    if (!metadata)
+      kept.insert(kept.end(), file.begin() + at, file.begin() + end);
+    at = end;
+  }
+  return kept;
+}
+
 // The formats the host reads, in OpenImageIO's names, told by the file's first bytes; Targa, which has no
 // signature, by the file's suffix. Empty for any other file: OpenImageIO is never left to try each of its
 // readers on a file, since some end the program on a damaged one (the assertions of the RLA and DPX readers)
@@ -418,10 +476,12 @@ unsigned long long ImageMemoryLimit()
 IMAGERESULT ReadImagePixels(const std::string& path, ReadPixels* out, std::string* why)
 {
   // Only regular files: a FIFO or a device would block the reader or never end, a folder has no picture.
+  ReadFile file;
   {
     std::string reason;
     int error = 0;
-    if (!OpenRegularFile(path, &reason, &error))
+    file = OpenRegularFile(path, &reason, &error);
+    if (!file)
       return Fail(error == ENOENT || error == ENOTDIR ? IMAGERESULT::NOTEXISTING : IMAGERESULT::FILEERROR, path,
                   reason, why);
   }
@@ -455,6 +515,21 @@ IMAGERESULT ReadImagePixels(const std::string& path, ReadPixels* out, std::strin
     // Colours as the file stores them: the alpha is kept apart, straight.
     ImageSpec config;
     config.attribute("oiio:UnassociatedAlpha", 1);
+    // A JPEG is read from memory, without its metadata segments.
+    std::vector<unsigned char> jpeg;
+    std::unique_ptr<Filesystem::IOMemReader> memory;
+    if (format == "jpeg")
+    {
+      std::vector<unsigned char> bytes;
+      std::string reason;
+      if (!ReadAllBytes(file.get(), &bytes, &reason))
+        return Fail(IMAGERESULT::FILEERROR, path, reason, why);
+      jpeg = JpegWithoutMetadata(bytes);
+      memory = std::make_unique<Filesystem::IOMemReader>(jpeg.data(), jpeg.size());
+      Filesystem::IOProxy* proxy = memory.get();
+      config.attribute("oiio:ioproxy", TypeDesc::PTR, &proxy);
+    }
+    file.reset();
     auto in = ImageInput::create(format, false, &config);
     if (!in)
       return Fail(IMAGERESULT::WRONGTYPE, path, OneLine(OIIO::geterror()), why);
