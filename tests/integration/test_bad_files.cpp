@@ -158,6 +158,12 @@ TEST_F(BadFilesTest, UnusableImagesAreRefusedWithTheirReason)
       // OpenImageIO's DDS reader never returned on a pixel format whose alpha mask is 0.
       {"DDS alpha without bits", [] { return (kData / "fuzz_dds_alpha_mask_zero.dds").string(); },
        IMAGERESULT::FILESTRUCTURE, "a channel of its pixel format has no bits"},
+      // Found by fuzz_image_file: OpenImageIO's BMP reader ended the program on RLE8 for 24 bits a pixel, and its
+      // DDS reader walked two billion mipmap levels for each face of a cube map of 4 x 4.
+      {"BMP RLE8 for 24 bits", [] { return (kData / "fuzz_bmp_rle8_for_24_bits.bmp").string(); },
+       IMAGERESULT::FILESTRUCTURE, "damaged BMP file (RLE8 compression for 24 bits a pixel)"},
+      {"DDS of two billion mipmaps", [] { return (kData / "fuzz_dds_cube_of_two_billion_mipmaps.dds").string(); },
+       IMAGERESULT::FILESTRUCTURE, "damaged DDS file (1887436821 mipmap levels; a picture has at most 32)"},
   };
   for (const auto& row : rows)
   {

@@ -42,6 +42,28 @@ std::string OneLine(std::string text)
   return text.empty() ? "unknown error" : text;
 }
 
+// The unsigned number of the given bytes at b, least significant first (the byte order of OpenEXR, DDS and BMP).
+uint32_t LittleEndian(const unsigned char* b, int bytes = 4)
+{
+  uint32_t n = 0;
+  for (int i = bytes - 1; i >= 0; --i)
+    n = n << 8 | b[i];
+  return n;
+}
+
+// The first size bytes of a file into head, zeros after a shorter file's bytes; the count of bytes read.
+size_t FirstBytes(const std::string& path, unsigned char* head, size_t size)
+{
+  size_t got = 0;
+  if (FILE* f = std::fopen(path.c_str(), "rb"))
+  {
+    got = std::fread(head, 1, size, f);
+    std::fclose(f);
+  }
+  std::memset(head + got, 0, size - got);
+  return got;
+}
+
 // A PNG file's chunks, walked by their lengths: false with the reason when the file ends before its last
 // chunk (IEND) or a chunk is longer than PNG allows. The PNG library leaves a truncated file by a long jump
 // through OpenImageIO's C++ frames, which loses memory; such a file is refused before it is opened.
@@ -127,8 +149,7 @@ size_t ExrChannels(const std::vector<unsigned char>& value, ExrSize* size)
       ++at;
     if (at + 17 > value.size())
       return 0;
-    const uint32_t type = uint32_t(value[at + 1]) | uint32_t(value[at + 2]) << 8 | uint32_t(value[at + 3]) << 16 |
-                          uint32_t(value[at + 4]) << 24;
+    const uint32_t type = LittleEndian(&value[at + 1]);
     channels += 1;
     pixelBytes += type == 1 ? 2 : 4;
     at += 17;
@@ -176,9 +197,7 @@ bool ExrHeaderSound(const std::string& path, std::string* why, ExrSize* firstPar
     *why = "damaged OpenEXR file (" + reason + ")";
     return false;
   };
-  auto int32 = [](const unsigned char* b) {
-    return (long double)int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
-  };
+  auto int32 = [](const unsigned char* b) { return (long double)int32_t(LittleEndian(b)); };
   bool sound = true;
   std::string name, type;
   std::vector<unsigned char> value;
@@ -257,44 +276,66 @@ bool ExrHeaderSound(const std::string& path, std::string* why, ExrSize* firstPar
   return sound;
 }
 
-// A DirectDraw Surface's pixel format: false with the reason when an uncompressed format leaves the bit mask of
-// a channel it uses at 0, on which OpenImageIO's reader never returns.
-bool DdsMasksSet(const std::string& path, std::string* why)
+// A DirectDraw Surface's header: false with the reason when an uncompressed format leaves the bit mask of a
+// channel it uses at 0, on which OpenImageIO's reader never returns, or when it claims more mipmap levels than
+// a picture can have (32, for sides of 32 bits): OpenImageIO walks each level for each face of a cube map, two
+// billion of them for a picture of 4 x 4.
+bool DdsHeaderSound(const std::string& path, std::string* why)
 {
   unsigned char header[128];
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f)
-  {
-    *why = std::strerror(errno);
-    return false;
-  }
-  const bool whole = std::fread(header, 1, sizeof header, f) == sizeof header;
-  std::fclose(f);
-  if (!whole)
+  if (FirstBytes(path, header, sizeof header) < sizeof header)
     return true;  // a cut header: OpenImageIO says so itself
-  auto word = [&](int at) {
-    return (unsigned long)header[at] | (unsigned long)header[at + 1] << 8 | (unsigned long)header[at + 2] << 16 |
-           (unsigned long)header[at + 3] << 24;
-  };
-  // Pixel format: flags, then the masks of red, green, blue and alpha.
-  enum : unsigned long
+  enum : uint32_t
   {
+    // The header's flags
+    kMipmapCount = 0x20000,
+    // The pixel format's flags
     kAlphaPixels = 0x1,
     kAlpha = 0x2,
     kFourCC = 0x4,
     kRgb = 0x40,
     kLuminance = 0x20000,
   };
-  const unsigned long flags = word(0x50);
+  const uint32_t mipmaps = LittleEndian(header + 0x1c);
+  if ((LittleEndian(header + 0x08) & kMipmapCount) && mipmaps > 32)
+  {
+    *why = "damaged DDS file (" + std::to_string(mipmaps) + " mipmap levels; a picture has at most 32)";
+    return false;
+  }
+  // Pixel format: flags, then the masks of red, green, blue and alpha.
+  const uint32_t flags = LittleEndian(header + 0x50);
   if (flags & kFourCC)
     return true;
   const bool rgb = (flags & kRgb) != 0, luminance = (flags & kLuminance) != 0;
   const bool alpha = (flags & (kAlphaPixels | kAlpha)) != 0;
-  const bool set = (!(rgb || luminance) || word(0x5c) != 0) && (!rgb || (word(0x60) != 0 && word(0x64) != 0)) &&
-                   (!alpha || word(0x68) != 0);
+  const auto mask = [&](int at) { return LittleEndian(header + at); };
+  const bool set = (!(rgb || luminance) || mask(0x5c) != 0) && (!rgb || (mask(0x60) != 0 && mask(0x64) != 0)) &&
+                   (!alpha || mask(0x68) != 0);
   if (!set)
     *why = "damaged DDS file (a channel of its pixel format has no bits)";
   return set;
+}
+
+// A BMP file's header: false with the reason when its run-length compression does not fit its pixels (RLE8 is
+// for 8 bits a pixel, RLE4 for 4), on which OpenImageIO's reader ends the program with a stray pointer.
+bool BmpHeaderSound(const std::string& path, std::string* why)
+{
+  unsigned char header[34];  // to the compression
+  if (FirstBytes(path, header, sizeof header) < sizeof header || LittleEndian(header + 14) < 40)
+    return true;  // a cut header, or an OS/2 one without compression: OpenImageIO reads it as it is
+  const uint32_t bits = LittleEndian(header + 28, 2), compression = LittleEndian(header + 30);
+  enum : uint32_t
+  {
+    kRle8 = 1,
+    kRle4 = 2,
+  };
+  if ((compression == kRle8 && bits != 8) || (compression == kRle4 && bits != 4))
+  {
+    *why = std::string("damaged BMP file (") + (compression == kRle8 ? "RLE8" : "RLE4") + " compression for " +
+           std::to_string(bits) + " bits a pixel)";
+    return false;
+  }
+  return true;
 }
 
 // The rest of an open file, to its end: false with the system's reason when reading fails.
@@ -359,14 +400,8 @@ std::vector<unsigned char> JpegWithoutMetadata(const std::vector<unsigned char>&
 // and others read videos and volumes. PSD is left out too: its reader allocates whatever a section claims.
 std::string FormatOf(const std::string& path)
 {
-  unsigned char head[12] = {};
-  if (FILE* f = std::fopen(path.c_str(), "rb"))
-  {
-    // A shorter file keeps zeros after its bytes.
-    const size_t got = std::fread(head, 1, sizeof head, f);
-    std::memset(head + got, 0, sizeof head - got);
-    std::fclose(f);
-  }
+  unsigned char head[12];
+  FirstBytes(path, head, sizeof head);
   static const struct
   {
     const char* signature;
@@ -497,7 +532,8 @@ IMAGERESULT ReadImagePixels(const std::string& path, ReadPixels* out, std::strin
   std::string damage;
   ExrSize exr;
   if ((format == "png" && !PngChunksComplete(path, &damage)) ||
-      (format == "openexr" && !ExrHeaderSound(path, &damage, &exr)) || (format == "dds" && !DdsMasksSet(path, &damage)))
+      (format == "openexr" && !ExrHeaderSound(path, &damage, &exr)) || (format == "dds" && !DdsHeaderSound(path, &damage)) ||
+      (format == "bmp" && !BmpHeaderSound(path, &damage)))
     return Fail(IMAGERESULT::FILESTRUCTURE, path, damage, why);
   const unsigned long long limit = ImageMemoryLimit();
   if (format == "openexr" && exr.width > 0 && exr.height > 0)
