@@ -158,12 +158,18 @@ TEST_F(BadFilesTest, UnusableImagesAreRefusedWithTheirReason)
       // OpenImageIO's DDS reader never returned on a pixel format whose alpha mask is 0.
       {"DDS alpha without bits", [] { return (kData / "fuzz_dds_alpha_mask_zero.dds").string(); },
        IMAGERESULT::FILESTRUCTURE, "a channel of its pixel format has no bits"},
-      // Found by fuzz_image_file: OpenImageIO's BMP reader ended the program on RLE8 for 24 bits a pixel, and its
-      // DDS reader walked two billion mipmap levels for each face of a cube map of 4 x 4.
+      // Found by fuzz_image_file: OpenImageIO's BMP reader ended the program on RLE8 for 24 bits a pixel, and
+      // wrote three channels a pixel into rows of one for a run-length BMP with a grey palette (a sound file).
       {"BMP RLE8 for 24 bits", [] { return (kData / "fuzz_bmp_rle8_for_24_bits.bmp").string(); },
-       IMAGERESULT::FILESTRUCTURE, "damaged BMP file (RLE8 compression for 24 bits a pixel)"},
+       IMAGERESULT::WRONGTYPE, "a BMP compressed by run lengths (RLE8 or RLE4), which the host does not read"},
+      {"BMP RLE8 of grey", [] { return (kData / "bmp_rle8_grey_palette.bmp").string(); }, IMAGERESULT::WRONGTYPE,
+       "a BMP compressed by run lengths"},
+      // Found by fuzz_image_file: OpenImageIO's DDS reader walked two billion mipmap levels for each face of a
+      // cube map of 4 x 4, and never returned on alpha pixels whose colour masks are 0.
       {"DDS of two billion mipmaps", [] { return (kData / "fuzz_dds_cube_of_two_billion_mipmaps.dds").string(); },
        IMAGERESULT::FILESTRUCTURE, "damaged DDS file (1887436821 mipmap levels; a picture has at most 32)"},
+      {"DDS alpha pixels without colour", [] { return (kData / "fuzz_dds_alpha_pixels_without_colour_masks.dds").string(); },
+       IMAGERESULT::FILESTRUCTURE, "a channel of its pixel format has no bits"},
   };
   for (const auto& row : rows)
   {

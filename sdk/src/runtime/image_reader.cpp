@@ -306,7 +306,10 @@ bool DdsHeaderSound(const std::string& path, std::string* why)
   const uint32_t flags = LittleEndian(header + 0x50);
   if (flags & kFourCC)
     return true;
-  const bool rgb = (flags & kRgb) != 0, luminance = (flags & kLuminance) != 0;
+  // OpenImageIO reads red, green and blue when the format says RGB, and also when it gives alpha pixels
+  // without luminance.
+  const bool luminance = (flags & kLuminance) != 0;
+  const bool rgb = (flags & kRgb) != 0 || ((flags & kAlphaPixels) && !luminance);
   const bool alpha = (flags & (kAlphaPixels | kAlpha)) != 0;
   const auto mask = [&](int at) { return LittleEndian(header + at); };
   const bool set = (!(rgb || luminance) || mask(0x5c) != 0) && (!rgb || (mask(0x60) != 0 && mask(0x64) != 0)) &&
@@ -316,26 +319,21 @@ bool DdsHeaderSound(const std::string& path, std::string* why)
   return set;
 }
 
-// A BMP file's header: false with the reason when its run-length compression does not fit its pixels (RLE8 is
-// for 8 bits a pixel, RLE4 for 4), on which OpenImageIO's reader ends the program with a stray pointer.
-bool BmpHeaderSound(const std::string& path, std::string* why)
+// Whether a BMP file's pixels are compressed by run lengths (RLE8 or RLE4). OpenImageIO's reader of these writes
+// outside its buffers: three channels a pixel into rows of one when the palette is grey, and a stray pointer
+// when the compression does not fit the pixels. The host does not read them.
+bool BmpRunLength(const std::string& path)
 {
   unsigned char header[34];  // to the compression
   if (FirstBytes(path, header, sizeof header) < sizeof header || LittleEndian(header + 14) < 40)
-    return true;  // a cut header, or an OS/2 one without compression: OpenImageIO reads it as it is
-  const uint32_t bits = LittleEndian(header + 28, 2), compression = LittleEndian(header + 30);
+    return false;  // a cut header, or an OS/2 one without compression
   enum : uint32_t
   {
     kRle8 = 1,
     kRle4 = 2,
   };
-  if ((compression == kRle8 && bits != 8) || (compression == kRle4 && bits != 4))
-  {
-    *why = std::string("damaged BMP file (") + (compression == kRle8 ? "RLE8" : "RLE4") + " compression for " +
-           std::to_string(bits) + " bits a pixel)";
-    return false;
-  }
-  return true;
+  const uint32_t compression = LittleEndian(header + 30);
+  return compression == kRle8 || compression == kRle4;
 }
 
 // The rest of an open file, to its end: false with the system's reason when reading fails.
@@ -532,9 +530,11 @@ IMAGERESULT ReadImagePixels(const std::string& path, ReadPixels* out, std::strin
   std::string damage;
   ExrSize exr;
   if ((format == "png" && !PngChunksComplete(path, &damage)) ||
-      (format == "openexr" && !ExrHeaderSound(path, &damage, &exr)) || (format == "dds" && !DdsHeaderSound(path, &damage)) ||
-      (format == "bmp" && !BmpHeaderSound(path, &damage)))
+      (format == "openexr" && !ExrHeaderSound(path, &damage, &exr)) || (format == "dds" && !DdsHeaderSound(path, &damage)))
     return Fail(IMAGERESULT::FILESTRUCTURE, path, damage, why);
+  if (format == "bmp" && BmpRunLength(path))
+    return Fail(IMAGERESULT::WRONGTYPE, path, "a BMP compressed by run lengths (RLE8 or RLE4), which the host does not read",
+                why);
   const unsigned long long limit = ImageMemoryLimit();
   if (format == "openexr" && exr.width > 0 && exr.height > 0)
   {
