@@ -146,7 +146,7 @@ TEST_F(BadFilesTest, UnusableImagesAreRefusedWithTheirReason)
        IMAGERESULT::FILESTRUCTURE, "its attribute \"dataWindow\" of type box2i claims 35 bytes, not 16"},
       // A damaged DDS made OpenImageIO try each of its readers; the RLA reader ended the program on it.
       {"DDS then every reader", [] { return (kData / "fuzz_dds_refused_then_every_reader.dds").string(); },
-       IMAGERESULT::WRONGTYPE, "DDS"},
+       IMAGERESULT::FILESTRUCTURE, "damaged DDS file"},
       // OpenImageIO's TIFF reader, asked for several rows, sized its buffer from a damaged strip: 5.6 PB.
       {"TIFF strips of petabytes", [] { return (kData / "fuzz_tiff_strips_of_petabytes.tif").string(); },
        IMAGERESULT::FILEERROR, ""},
@@ -170,6 +170,9 @@ TEST_F(BadFilesTest, UnusableImagesAreRefusedWithTheirReason)
        IMAGERESULT::FILESTRUCTURE, "damaged DDS file (1887436821 mipmap levels; a picture has at most 32)"},
       {"DDS alpha pixels without colour", [] { return (kData / "fuzz_dds_alpha_pixels_without_colour_masks.dds").string(); },
        IMAGERESULT::FILESTRUCTURE, "a channel of its pixel format has no bits"},
+      // Found by fuzz_image_file: 255 bits a pixel, copied into four bytes (the C library stopped the program).
+      {"DDS of 255 bits a pixel", [] { return (kData / "fuzz_dds_255_bits_a_pixel.dds").string(); },
+       IMAGERESULT::FILESTRUCTURE, "damaged DDS file (255 bits a pixel; an uncompressed pixel has at most 32)"},
   };
   for (const auto& row : rows)
   {

@@ -277,9 +277,9 @@ bool ExrHeaderSound(const std::string& path, std::string* why, ExrSize* firstPar
 }
 
 // A DirectDraw Surface's header: false with the reason when an uncompressed format leaves the bit mask of a
-// channel it uses at 0, on which OpenImageIO's reader never returns, or when it claims more mipmap levels than
-// a picture can have (32, for sides of 32 bits): OpenImageIO walks each level for each face of a cube map, two
-// billion of them for a picture of 4 x 4.
+// channel it uses at 0, on which OpenImageIO's reader never returns, or gives more than 32 bits a pixel, which it
+// copies into four bytes; or when it claims more mipmap levels than a picture can have (32, for sides of 32
+// bits): OpenImageIO walks each level for each face of a cube map, two billion of them for a picture of 4 x 4.
 bool DdsHeaderSound(const std::string& path, std::string* why)
 {
   unsigned char header[128];
@@ -302,10 +302,17 @@ bool DdsHeaderSound(const std::string& path, std::string* why)
     *why = "damaged DDS file (" + std::to_string(mipmaps) + " mipmap levels; a picture has at most 32)";
     return false;
   }
-  // Pixel format: flags, then the masks of red, green, blue and alpha.
+  // Pixel format: flags, the FourCC, the bits of a pixel, then the masks of red, green, blue and alpha.
   const uint32_t flags = LittleEndian(header + 0x50);
   if (flags & kFourCC)
     return true;
+  // OpenImageIO copies each uncompressed pixel into four bytes.
+  const uint32_t bits = LittleEndian(header + 0x58);
+  if (bits > 32)
+  {
+    *why = "damaged DDS file (" + std::to_string(bits) + " bits a pixel; an uncompressed pixel has at most 32)";
+    return false;
+  }
   // OpenImageIO reads red, green and blue when the format says RGB, and also when it gives alpha pixels
   // without luminance.
   const bool luminance = (flags & kLuminance) != 0;
