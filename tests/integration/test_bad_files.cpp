@@ -168,7 +168,8 @@ TEST_F(BadFilesTest, UnusableImagesAreRefusedWithTheirReason)
       // cube map of 4 x 4, and never returned on alpha pixels whose colour masks are 0.
       {"DDS of two billion mipmaps", [] { return (kData / "fuzz_dds_cube_of_two_billion_mipmaps.dds").string(); },
        IMAGERESULT::FILESTRUCTURE, "damaged DDS file (1887436821 mipmap levels; a picture has at most 32)"},
-      {"DDS alpha pixels without colour", [] { return (kData / "fuzz_dds_alpha_pixels_without_colour_masks.dds").string(); },
+      {"DDS alpha pixels without colour",
+       [] { return (kData / "fuzz_dds_alpha_pixels_without_colour_masks.dds").string(); },
        IMAGERESULT::FILESTRUCTURE, "a channel of its pixel format has no bits"},
       // Found by fuzz_image_file: 255 bits a pixel, copied into four bytes (the C library stopped the program).
       {"DDS of 255 bits a pixel", [] { return (kData / "fuzz_dds_255_bits_a_pixel.dds").string(); },

@@ -537,11 +537,12 @@ IMAGERESULT ReadImagePixels(const std::string& path, ReadPixels* out, std::strin
   std::string damage;
   ExrSize exr;
   if ((format == "png" && !PngChunksComplete(path, &damage)) ||
-      (format == "openexr" && !ExrHeaderSound(path, &damage, &exr)) || (format == "dds" && !DdsHeaderSound(path, &damage)))
+      (format == "openexr" && !ExrHeaderSound(path, &damage, &exr)) ||
+      (format == "dds" && !DdsHeaderSound(path, &damage)))
     return Fail(IMAGERESULT::FILESTRUCTURE, path, damage, why);
   if (format == "bmp" && BmpRunLength(path))
-    return Fail(IMAGERESULT::WRONGTYPE, path, "a BMP compressed by run lengths (RLE8 or RLE4), which the host does not read",
-                why);
+    return Fail(IMAGERESULT::WRONGTYPE, path,
+                "a BMP compressed by run lengths (RLE8 or RLE4), which the host does not read", why);
   const unsigned long long limit = ImageMemoryLimit();
   if (format == "openexr" && exr.width > 0 && exr.height > 0)
   {
@@ -550,7 +551,8 @@ IMAGERESULT ReadImagePixels(const std::string& path, ReadPixels* out, std::strin
     const long double need =
         PictureNeed(exr.width, exr.height, std::min(exr.channels, 4)) + 2 * exr.blockPixels * exr.pixelBytes;
     if (limit && need > (long double)limit)
-      return Fail(IMAGERESULT::OUTOFMEMORY, path, TooLarge(exr.width, exr.height, exr.tileWidth, exr.tileHeight, need, limit), why);
+      return Fail(IMAGERESULT::OUTOFMEMORY, path,
+                  TooLarge(exr.width, exr.height, exr.tileWidth, exr.tileHeight, need, limit), why);
   }
 
   try
