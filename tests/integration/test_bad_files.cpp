@@ -155,6 +155,9 @@ TEST_F(BadFilesTest, UnusableImagesAreRefusedWithTheirReason)
        IMAGERESULT::OUTOFMEMORY, "64 x 64 pixels in tiles of 1073741824 x 1073741824 need"},
       {"EXR tiles of 2^30 x 2^30", [] { return (kData / "exr_tiles_of_a_billion_pixels.exr").string(); },
        IMAGERESULT::OUTOFMEMORY, "64 x 64 pixels in tiles of 1073741824 x 1073741824 need"},
+      // Found by fuzz_image_file: a tile width past 2^31, negative in OpenImageIO's int, which asked for 8 EB.
+      {"TIFF tiles wider than 2^31", [] { return (kData / "fuzz_tiff_tiles_wider_than_2_31.tif").string(); },
+       IMAGERESULT::OUTOFMEMORY, "64 x 16960 pixels in tiles of 3103784960 x 1073741824 need"},
       // OpenImageIO's DDS reader never returned on a pixel format whose alpha mask is 0.
       {"DDS alpha without bits", [] { return (kData / "fuzz_dds_alpha_mask_zero.dds").string(); },
        IMAGERESULT::FILESTRUCTURE, "a channel of its pixel format has no bits"},

@@ -599,16 +599,18 @@ IMAGERESULT ReadImagePixels(const std::string& path, ReadPixels* out, std::strin
     long double need = PictureNeed(spec.width, spec.height, channels);
     // A tiled picture is read a row of tiles at a time, each tile whole as stored and as floats: tiles far larger
     // than the picture cost what they claim.
-    if (spec.tile_width > 0)
+    // OpenImageIO keeps a file's unsigned tile sizes in ints: a side past 2^31 is negative there.
+    const auto side = [](int n) { return (long double)uint32_t(n); };
+    const long double tileWidth = side(spec.tile_width), tileHeight = side(spec.tile_height);
+    if (spec.tile_width != 0)
     {
-      const long double tileHeight = std::max(spec.tile_height, 1), tileDepth = std::max(spec.tile_depth, 1);
-      const long double across = std::ceil((long double)spec.width / spec.tile_width) * spec.tile_width;
-      need += across * tileHeight * tileDepth *
+      const long double across = std::ceil((long double)spec.width / tileWidth) * tileWidth;
+      need += across * std::max(tileHeight, 1.0L) * std::max(side(spec.tile_depth), 1.0L) *
               ((long double)spec.pixel_bytes(true) + (long double)channels * sizeof(float));
     }
     if (limit && need > (long double)limit)
-      return Fail(IMAGERESULT::OUTOFMEMORY, path,
-                  TooLarge(spec.width, spec.height, spec.tile_width, spec.tile_height, need, limit), why);
+      return Fail(IMAGERESULT::OUTOFMEMORY, path, TooLarge(spec.width, spec.height, tileWidth, tileHeight, need, limit),
+                  why);
 
     ReadPixels read;
     read.width = spec.width;
