@@ -51,30 +51,29 @@ uint32_t LittleEndian(const unsigned char* b, int bytes = 4)
   return n;
 }
 
-// The first size bytes of a file into head, zeros after a shorter file's bytes; the count of bytes read.
-size_t FirstBytes(const std::string& path, unsigned char* head, size_t size)
+// The first bytes of a file, as many as the longest header the checks below look at (a DDS header's 128); zeros
+// after a shorter file's bytes.
+struct FileHead
 {
-  size_t got = 0;
-  if (FILE* f = std::fopen(path.c_str(), "rb"))
-  {
-    got = std::fread(head, 1, size, f);
-    std::fclose(f);
-  }
-  std::memset(head + got, 0, size - got);
-  return got;
+  unsigned char bytes[128];
+  size_t size;  // the bytes the file holds of them
+};
+
+FileHead FirstBytes(std::FILE* f)
+{
+  FileHead head;
+  std::rewind(f);
+  head.size = std::fread(head.bytes, 1, sizeof head.bytes, f);
+  std::memset(head.bytes + head.size, 0, sizeof head.bytes - head.size);
+  return head;
 }
 
 // A PNG file's chunks, walked by their lengths: false with the reason when the file ends before its last
 // chunk (IEND) or a chunk is longer than PNG allows. The PNG library leaves a truncated file by a long jump
 // through OpenImageIO's C++ frames, which loses memory; such a file is refused before it is opened.
-bool PngChunksComplete(const std::string& path, std::string* why)
+bool PngChunksComplete(std::FILE* f, std::string* why)
 {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f)
-  {
-    *why = std::strerror(errno);
-    return false;
-  }
+  std::rewind(f);
   unsigned char head[8];
   bool complete = false;
   *why = "truncated PNG file (it ends before its IEND chunk)";
@@ -100,7 +99,6 @@ bool PngChunksComplete(const std::string& path, std::string* why)
       if (std::fseek(f, long(length) + 3, SEEK_CUR) != 0 || std::fgetc(f) == EOF)
         break;
     }
-  std::fclose(f);
   return complete;
 }
 
@@ -167,14 +165,8 @@ size_t ExrChannels(const std::vector<unsigned char>& value, ExrSize* size)
 // value ended, so its picture is not the one the header's sizes describe: a channel list one byte longer than
 // it claimed made a picture 20 million pixels wide, and gigabytes taken for its lines. The first part's size
 // goes to `firstPart`.
-bool ExrHeaderSound(const std::string& path, std::string* why, ExrSize* firstPart)
+bool ExrHeaderSound(std::FILE* f, std::string* why, ExrSize* firstPart)
 {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f)
-  {
-    *why = std::strerror(errno);
-    return false;
-  }
   std::fseek(f, 0, SEEK_END);
   const long size = std::ftell(f);
   std::fseek(f, 4, SEEK_SET);
@@ -270,7 +262,6 @@ bool ExrHeaderSound(const std::string& path, std::string* why, ExrSize* firstPar
     else
       std::fseek(f, long(length), SEEK_CUR);
   }
-  std::fclose(f);
   firstPart->blockPixels = firstPart->tileWidth > 0 ? firstPart->tileWidth * firstPart->tileHeight
                                                     : firstPart->width * linesPerBlock;
   return sound;
@@ -280,10 +271,10 @@ bool ExrHeaderSound(const std::string& path, std::string* why, ExrSize* firstPar
 // channel it uses at 0, on which OpenImageIO's reader never returns, or gives more than 32 bits a pixel, which it
 // copies into four bytes; or when it claims more mipmap levels than a picture can have (32, for sides of 32
 // bits): OpenImageIO walks each level for each face of a cube map, two billion of them for a picture of 4 x 4.
-bool DdsHeaderSound(const std::string& path, std::string* why)
+bool DdsHeaderSound(const FileHead& head, std::string* why)
 {
-  unsigned char header[128];
-  if (FirstBytes(path, header, sizeof header) < sizeof header)
+  const unsigned char* header = head.bytes;
+  if (head.size < sizeof head.bytes)
     return true;  // a cut header: OpenImageIO says so itself
   enum : uint32_t
   {
@@ -329,11 +320,11 @@ bool DdsHeaderSound(const std::string& path, std::string* why)
 // Whether a BMP file's pixels are compressed by run lengths (RLE8 or RLE4). OpenImageIO's reader of these writes
 // outside its buffers: three channels a pixel into rows of one when the palette is grey, and a stray pointer
 // when the compression does not fit the pixels. The host does not read them.
-bool BmpRunLength(const std::string& path)
+bool BmpRunLength(const FileHead& head)
 {
-  unsigned char header[34];  // to the compression
-  if (FirstBytes(path, header, sizeof header) < sizeof header || LittleEndian(header + 14) < 40)
-    return false;  // a cut header, or an OS/2 one without compression
+  const unsigned char* header = head.bytes;
+  if (head.size < 34 || LittleEndian(header + 14) < 40)
+    return false;  // a header cut before the compression, or an OS/2 one without compression
   enum : uint32_t
   {
     kRle8 = 1,
@@ -343,9 +334,10 @@ bool BmpRunLength(const std::string& path)
   return compression == kRle8 || compression == kRle4;
 }
 
-// The rest of an open file, to its end: false with the system's reason when reading fails.
+// An open file from its start to its end: false with the system's reason when reading fails.
 bool ReadAllBytes(std::FILE* f, std::vector<unsigned char>* bytes, std::string* why)
 {
+  std::rewind(f);
   unsigned char block[1 << 16];
   size_t got;
   while ((got = std::fread(block, 1, sizeof block, f)) > 0)
@@ -403,10 +395,9 @@ std::vector<unsigned char> JpegWithoutMetadata(const std::vector<unsigned char>&
 // signature, by the file's suffix. Empty for any other file: OpenImageIO is never left to try each of its
 // readers on a file, since some end the program on a damaged one (the assertions of the RLA and DPX readers)
 // and others read videos and volumes. PSD is left out too: its reader allocates whatever a section claims.
-std::string FormatOf(const std::string& path)
+std::string FormatOf(const FileHead& fileHead, const std::string& path)
 {
-  unsigned char head[12];
-  FirstBytes(path, head, sizeof head);
+  const unsigned char* head = fileHead.bytes;
   static const struct
   {
     const char* signature;
@@ -526,7 +517,9 @@ IMAGERESULT ReadImagePixels(const std::string& path, ReadPixels* out, std::strin
                   reason, why);
   }
 
-  const std::string format = FormatOf(path);
+  // The checks read the file opened here, not the path again.
+  const FileHead head = FirstBytes(file.get());
+  const std::string format = FormatOf(head, path);
   if (format.empty())
     return Fail(IMAGERESULT::WRONGTYPE, path,
                 "not a picture in a format the host reads (PNG, JPEG, TIFF, OpenEXR, Radiance HDR, BMP, DDS, GIF, "
@@ -536,11 +529,11 @@ IMAGERESULT ReadImagePixels(const std::string& path, ReadPixels* out, std::strin
   // Headers that claim more than the file holds are refused before a library allocates what they claim.
   std::string damage;
   ExrSize exr;
-  if ((format == "png" && !PngChunksComplete(path, &damage)) ||
-      (format == "openexr" && !ExrHeaderSound(path, &damage, &exr)) ||
-      (format == "dds" && !DdsHeaderSound(path, &damage)))
+  if ((format == "png" && !PngChunksComplete(file.get(), &damage)) ||
+      (format == "openexr" && !ExrHeaderSound(file.get(), &damage, &exr)) ||
+      (format == "dds" && !DdsHeaderSound(head, &damage)))
     return Fail(IMAGERESULT::FILESTRUCTURE, path, damage, why);
-  if (format == "bmp" && BmpRunLength(path))
+  if (format == "bmp" && BmpRunLength(head))
     return Fail(IMAGERESULT::WRONGTYPE, path,
                 "a BMP compressed by run lengths (RLE8 or RLE4), which the host does not read", why);
   const unsigned long long limit = ImageMemoryLimit();
