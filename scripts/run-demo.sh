@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The main job: installs what is missing, builds, and renders the demo world through each camera preset
 # of the plug-in into out/ (one picture per preset), draws each preset's viewport preview, and prints the
-# file names.
+# file names. Its progress, the install and the build as they go, is on standard error; standard output is the
+# list of files written.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
-./scripts/build.sh release >/dev/null
+./scripts/build.sh release
+echo "Rendering the demo into out/..." >&2
 mkdir -p out
 host=./build/release/host/pantorhost
 # Every picture with 4 samples per pixel (the render settings' 5100): smooth edges, nothing shifted
@@ -33,14 +35,21 @@ done
   --set effect.1015=true --set effect.1016=true --set effect.1019=0 -o out/fulldome-overlays.png
 
 # A dome frame under a mask image (600 x 600, scaled to the frame): a half-transparent amber band and a dark
-# skyline in front of the dome's lower edge
-oiiotool --create 600x600 4 \
+# skyline in front of the dome's lower edge. With a mask image the mask decides what shows outside the image
+# circle, where the lens still gives rays a little way, so the mask is black there: a ring laid over the rest
+# whose alpha grows with the distance from the centre (1 on the circle), opaque from half a mask pixel inside
+# the circle on.
+oiiotool --pattern fill:left=-1:right=1 600x600 1 --dup --mul \
+  --pattern fill:top=-1:bottom=1 600x600 1 --dup --mul --add --powc 0.5 \
+  --subc 1 --mulc 300 --addc 1.5 --clamp:min=0:max=1 \
+  --pattern black 600x600 3 --swap --chappend --chnames R,G,B,A \
+  --create 600x600 4 \
   --box:color=0.45,0.25,0.1,0.5:fill=1 0,300,599,420 \
   --box:color=0.03,0.03,0.06,1:fill=1 0,500,599,599 \
   --box:color=0.03,0.03,0.06,1:fill=1 30,400,100,599 --box:color=0.03,0.03,0.06,1:fill=1 130,340,180,599 \
   --box:color=0.03,0.03,0.06,1:fill=1 210,430,300,599 --box:color=0.03,0.03,0.06,1:fill=1 330,370,370,599 \
   --box:color=0.03,0.03,0.06,1:fill=1 400,450,480,599 --box:color=0.03,0.03,0.06,1:fill=1 510,390,560,599 \
-  -o out/mask.png
+  --over -d uint8 -o out/mask.png
 echo out/mask.png
 "$host" render $samples --demo fulldome --set effect.1011=1 --set 'effect.1012="out/mask.png"' -o out/fulldome-mask.png
 
