@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "pantor_ids.h"
 #include "pantorhost_run.h"
 #include "tpantortag.h"
 #include "vppantor360cam.h"
@@ -128,5 +129,29 @@ TEST(ManualTest, SettingNamesAreTheViewsLabels)
     }
   }
   std::filesystem::remove(errFile);
+}
+
+// A preset's Undo, as the manual tells it: the command's own step goes (the new tag, the camera's turn), while
+// what the tag set in reply stays: the render effect's Mask that Little Planet sets to None.
+TEST(ManualTest, APresetsUndoLeavesWhatTheTagSetInReply)
+{
+  const std::string scene = std::string(PANTOR_PLUGINS_DIR) + "/pantor360camr23/Examples/Fisheye.json";
+  const std::string errFile =
+    (std::filesystem::temp_directory_path() / ("pantor-manual-undo-" + std::to_string(::getpid()) + ".txt")).string();
+  const HostRun r = RunPantorhost("command '" + scene + "' 'Pantor Little Planet' --select Camera --undo", errFile);
+  std::filesystem::remove(errFile);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string mask = "effect " + std::to_string(ID_PANTOR360CAM) + " \"Pantor360Cam\" [on]\n      " +
+                           std::to_string(PANTOR360CAM_MASK) + ": int ";
+  const size_t undo = r.out.find("undo: done\n");
+  ASSERT_NE(undo, std::string::npos) << r.out;
+  const std::string before = r.out.substr(0, undo), after = r.out.substr(undo);
+  EXPECT_NE(before.find("rotation (0, -1.5708, 0)"), std::string::npos) << before;
+  EXPECT_NE(before.find(mask + std::to_string(PANTOR360CAM_MASK_NONE)), std::string::npos) << before;
+  EXPECT_NE(after.find("object camera \"Camera\" [active]\n    position (0, 150, 0)\n    rotation (0, 0, 0)\n"),
+            std::string::npos)
+    << after;
+  EXPECT_EQ(after.find("1052: int " + std::to_string(ID_PANTOR_CREATE_LITTLEPLANET)), std::string::npos) << after;
+  EXPECT_NE(after.find(mask + std::to_string(PANTOR360CAM_MASK_NONE)), std::string::npos) << after;
 }
 }  // namespace
