@@ -286,11 +286,15 @@ private:
     hostrt::ClearDrawRecords(*view);
   }
 
+  // An ID key in its one plain decimal form, so that no two keys of an object stand for the same ID ("01006"
+  // beside "1006").
   static Int32 ParseId(const std::string& key, const std::string& where)
   {
     Int32 id = 0;
     if (!hostrt::ParseWholeNumberKey(key, &id))
       Fail(where, "a container key must be a whole number");
+    if (std::to_string(id) != key)
+      Fail(where, "a container key must be written as the plain decimal number " + std::to_string(id));
     return id;
   }
 
@@ -954,10 +958,11 @@ std::string HostTypeName(Int32 type)
 
 BaseDocument* LoadSceneFile(const std::string& path, std::string* error)
 {
-  // Only a regular file is read: a folder, a FIFO or a device is refused with the reason.
+  // Only a regular file is read: a folder, a FIFO or a device is refused with the reason. A key given twice
+  // in one object and a text with a NUL character are refused with their place.
   json root;
   std::string why;
-  switch (ReadJsonFile(path, &root, &why))
+  switch (ReadJsonFile(path, &root, &why, JsonChecks::Strict))
   {
     case JsonRead::Ok: break;
     case JsonRead::CannotOpen:
