@@ -754,12 +754,14 @@ public:
   }
 
 private:
-  // A text as the reader takes it: UTF-8.
+  // A text as the reader takes it: UTF-8 without a NUL character.
   static const std::string& Text(const std::string& text, const std::string& where)
   {
     size_t bad = 0;
     if (!hostrt::IsUtf8(text, &bad))
       Fail(where, "not valid UTF-8 at byte " + std::to_string(bad));
+    if (text.find('\0') != std::string::npos)
+      Fail(where, "a text holds a NUL character");
     return text;
   }
 
