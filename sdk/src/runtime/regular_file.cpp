@@ -73,13 +73,13 @@ public:
   }
   bool string(typename Base::string_t& v) override
   {
-    return WholeText(v, Path(), "a text") && Value() && _dom.string(v);
+    return WholeText(v, _frames.size(), "a text") && Value() && _dom.string(v);
   }
   bool binary(typename Base::binary_t& v) override { return Value() && _dom.binary(v); }
   bool start_object(std::size_t n) override { return Open(false) && _dom.start_object(n); }
   bool key(typename Base::string_t& k) override
   {
-    if (!WholeText(k, Path(_frames.size() - 1), "a key") || !UniqueKey(k))
+    if (!WholeText(k, _frames.size() - 1, "a key") || !UniqueKey(k))
       return false;
     _frames.back().key = k;
     return _dom.key(k);
@@ -115,11 +115,12 @@ private:
     return false;
   }
 
-  // A text or key (what) whole as the host keeps it: without a NUL character.
-  bool WholeText(const std::string& text, const std::string& place, const char* what)
+  // A text or key (what) whole as the host keeps it: without a NUL character. Its place is the Path through
+  // the given frames.
+  bool WholeText(const std::string& text, size_t frames, const char* what)
   {
     return !_strict || text.find('\0') == std::string::npos ||
-           Refuse(place, std::string(what) + " holds a NUL character");
+           Refuse(Path(frames), std::string(what) + " holds a NUL character");
   }
 
   // A key not given before in the innermost object.
