@@ -11,6 +11,7 @@
 #include "host_documents.h"
 #include "host_plugins.h"
 #include "host_access.h"
+#include "host_terminal_text.h"
 
 namespace pantorhost
 {
@@ -131,7 +132,7 @@ int RunCommand(const PluginOptions& plugins, const CommandOptions& options)
   const hostrt::CommandResult result = options.sub != 0 ? hostrt::ExecuteSubCommand(command->id, doc, options.sub)
                                                         : hostrt::ExecuteCommand(command->id, doc);
   const bool ok = result == hostrt::CommandResult::True;
-  std::printf("command \"%s\" (%d)%s: %s\n", command->name.c_str(), int(command->id),
+  std::printf("command \"%s\" (%d)%s: %s\n", hostrt::TerminalText(command->name).c_str(), int(command->id),
               options.sub != 0 ? (" entry " + std::to_string(options.sub)).c_str() : "", ok ? "true" : "false");
   ShowDocuments();
 

@@ -22,6 +22,7 @@
 #include "host_documents.h"
 #include "host_messagebox.h"
 #include "host_plugins.h"
+#include "host_terminal_text.h"
 
 namespace pantorhost
 {
@@ -144,7 +145,7 @@ void PrintElement(const hostrt::ViewElement& e, const BaseDocument* doc)
     line += " [hidden]";
   if (!e.enabled)
     line += " [disabled]";
-  std::printf("%s\n", line.c_str());
+  std::printf("%s\n", hostrt::TerminalText(line).c_str());
 }
 
 // The element at index i and the elements below it, as JSON; i moves past them.
@@ -286,7 +287,7 @@ int Describe(BaseDocument* doc, const DescribeOptions& options, int jsonOutput)
     std::fflush(stdout);
     if (jsonOutput >= 0)
       ::dup2(jsonOutput, STDOUT_FILENO);
-    std::printf("%s\n", out.dump(2).c_str());
+    std::printf("%s\n", hostrt::TerminalJson(out.dump(2)).c_str());
   }
   else
   {
@@ -298,7 +299,7 @@ int Describe(BaseDocument* doc, const DescribeOptions& options, int jsonOutput)
     for (const hostrt::ViewElement& e : view.elements)
       PrintElement(e, doc);
     for (const std::string& file : written)
-      std::printf("%s\n", file.c_str());
+      std::printf("%s\n", hostrt::TerminalText(file).c_str());
   }
   std::fflush(stdout);
   return kExitOk;

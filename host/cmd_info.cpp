@@ -5,6 +5,7 @@
 #include "document_source.h"
 #include "host_console.h"
 #include "host_plugins.h"
+#include "host_terminal_text.h"
 
 namespace pantorhost
 {
@@ -12,7 +13,7 @@ namespace
 {
 void PrintModule(const hostrt::LoadedModule& m)
 {
-  std::printf("module %s\n", m.file.c_str());
+  std::printf("module %s\n", hostrt::TerminalText(m.file).c_str());
   std::printf("  identity: %s\n", m.identity.empty() ? "(none)" : m.identity.c_str());
   std::printf("  frameworks:");
   for (const std::string& f : m.frameworks)
@@ -21,11 +22,11 @@ void PrintModule(const hostrt::LoadedModule& m)
   if (m.resourceOk || m.resourceError.empty())
     std::printf("  resource: %s\n", m.resourceOk ? "ok" : "failed");
   else
-    std::printf("  resource: failed (%s)\n", m.resourceError.c_str());
+    std::printf("  resource: failed (%s)\n", hostrt::TerminalText(m.resourceError).c_str());
   if (m.started || m.startError.empty())
     std::printf("  start: %s\n", m.started ? "ok" : "failed");
   else
-    std::printf("  start: failed (%s)\n", m.startError.c_str());
+    std::printf("  start: failed (%s)\n", hostrt::TerminalText(m.startError).c_str());
 }
 
 void PrintRegistration(const hostrt::Registration& r)

@@ -17,6 +17,7 @@
 #include "host_documents.h"
 #include "host_gui.h"
 #include "host_plugins.h"
+#include "host_terminal_text.h"
 #include "numbers.h"
 #include "tpantortag.h"
 
@@ -161,7 +162,7 @@ int RunPad(const PluginOptions& plugins, const PadOptions& options)
   const hostrt::Registration* gui =
     hostrt::FindRegistration(hostrt::PluginKind::CustomGui, element->GetInt32(DESC_CUSTOMGUI));
   std::printf("%s for parameter %d of \"%s\": %d x %d, %s\n", gui->name.c_str(),
-              int(PANTORTAG_STEREO_DIRECTION_PAD), tag->GetName().GetStd().c_str(), int(view->Width()),
+              int(PANTORTAG_STEREO_DIRECTION_PAD), hostrt::TerminalText(tag->GetName().GetStd()).c_str(), int(view->Width()),
               int(view->Height()), VectorText(view->Value()).c_str());
   std::vector<std::string> written;
   if (!options.output.empty())
@@ -200,7 +201,7 @@ int RunPad(const PluginOptions& plugins, const PadOptions& options)
   for (const std::string& line : hostrt::ConsoleLines())
     std::fprintf(stderr, "%s\n", line.c_str());
   for (const std::string& file : written)
-    std::printf("%s\n", file.c_str());
+    std::printf("%s\n", hostrt::TerminalText(file).c_str());
   std::fflush(stdout);
   return kExitOk;
 }

@@ -19,6 +19,7 @@
 #include "host_documents.h"
 #include "host_plugins.h"
 #include "host_render.h"
+#include "host_terminal_text.h"
 #include "numbers.h"
 #include "pantor_ids.h"
 
@@ -56,7 +57,8 @@ bool ParseFrames(const std::string& s, Int32* first, Int32* last)
 class Progress
 {
 public:
-  explicit Progress(const std::string& label) : _label(label), _tty(::isatty(2) != 0) {}
+  // The label names the output file: its controls are escaped, so the line stays one line.
+  explicit Progress(const std::string& label) : _label(hostrt::TerminalText(label)), _tty(::isatty(2) != 0) {}
 
   void Update(double share)
   {
@@ -209,7 +211,7 @@ int RenderFrames(const PluginOptions& plugins, const RenderOptions& options, Ren
   job.threads = threads;
   // Each frame's file is named as soon as it is written.
   job.written = [](const std::string& file) {
-    std::printf("%s\n", file.c_str());
+    std::printf("%s\n", hostrt::TerminalText(file).c_str());
     std::fflush(stdout);
   };
   hostrt::ClearConsole();
@@ -259,7 +261,7 @@ int RunDemoScenes(const PluginOptions& plugins, const std::string& folder)
     const std::string path = (std::filesystem::path(folder) / (preset.title + ".json")).string();
     if (!hostrt::SaveSceneFile(doc, path, &error))
       return Stop(kExitFailure, error);
-    std::printf("%s\n", path.c_str());
+    std::printf("%s\n", hostrt::TerminalText(path).c_str());
   }
   std::fflush(stdout);
   return kExitOk;

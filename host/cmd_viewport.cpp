@@ -18,6 +18,7 @@
 #include "host_draw.h"
 #include "host_plugins.h"
 #include "host_render.h"
+#include "host_terminal_text.h"
 
 namespace pantorhost
 {
@@ -164,7 +165,7 @@ int RunViewport(const PluginOptions& plugins, const ViewportOptions& options)
     std::fprintf(stderr, "%s\n", line.c_str());
   if (!hostrt::RasteriseDrawRecords(hostrt::DrawRecords(view), camera, options.output, &error))
     return Stop(kExitFailure, error);
-  std::printf("%s\n", options.output.c_str());
+  std::printf("%s\n", hostrt::TerminalText(options.output).c_str());
   std::fflush(stdout);
   return kExitOk;
 }

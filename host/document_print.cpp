@@ -9,6 +9,7 @@
 #include "host_bitmaps.h"
 #include "host_documents.h"
 #include "host_access.h"
+#include "host_terminal_text.h"
 
 namespace pantorhost
 {
@@ -89,7 +90,7 @@ std::string IconText(BaseTag* tag)
   const std::string file = hostrt::BitmapFileName(icon.bitmap);
   const std::string what = file.empty() ? "drawn " + std::to_string(icon.bitmap->GetBw()) + " x " +
                                             std::to_string(icon.bitmap->GetBh())
-                                        : std::filesystem::path(file).filename().string();
+                                        : hostrt::TerminalText(std::filesystem::path(file).filename().string());
   return "icon " + what + " (" + std::to_string(icon.x) + ", " + std::to_string(icon.y) + ", " +
          std::to_string(icon.w) + ", " + std::to_string(icon.h) + ")";
 }
@@ -120,16 +121,17 @@ void PrintObject(BaseObject* op, const BaseDocument* doc, int indent)
 
 std::string Quoted(const std::string& text)
 {
-  std::string out = "\"";
+  std::string quotes;
   for (const char c : text)
-    switch (c)
-    {
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '"': out += "\\\""; break;
-      default: out += c;
-    }
-  return out + "\"";
+  {
+    if (c == '"')
+      quotes += '\\';
+    quotes += c;
+  }
+  std::string out(1, '"');
+  out += hostrt::TerminalText(quotes);
+  out += '"';
+  return out;
 }
 
 void PrintDocument(BaseDocument* doc)

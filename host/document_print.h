@@ -8,7 +8,8 @@
 
 namespace pantorhost
 {
-// A text on one line, in double quotes: its line breaks and quotes escaped (\n, \r, \").
+// A text on one line, in double quotes: its quotes escaped (\") and its controls as hostrt::TerminalText writes them
+// (\n, \r, \e, \x7F, ...).
 std::string Quoted(const std::string& text);
 // Asks each tag which icon it shows (a message to the tag), so the document is not const.
 void PrintDocument(BaseDocument* doc);

@@ -7,6 +7,7 @@
 #include "host_console.h"
 #include "host_documents.h"
 #include "host_plugins.h"
+#include "host_terminal_text.h"
 
 namespace pantorhost
 {
@@ -65,7 +66,8 @@ bool MakeFolderOf(const std::string& file, std::string* why)
 
 void PrintReason(const std::string& reason)
 {
-  std::fprintf(stderr, "pantorhost: %s\n", reason.c_str());
+  // Names, texts and paths in the reason are shown with their controls escaped, the reason on one line.
+  std::fprintf(stderr, "pantorhost: %s\n", hostrt::TerminalText(reason).c_str());
 }
 
 int Stop(int code, const std::string& reason)

@@ -6,7 +6,7 @@
 
 namespace hostrt
 {
-// Every line printed since the last clear, in order.
+// Every line printed since the last clear, in order, its controls escaped (hostrt::TerminalText).
 std::vector<std::string> ConsoleLines();
 void ClearConsole();
 // A problem the host itself meets (an image file it cannot read, a string table it cannot load): kept apart

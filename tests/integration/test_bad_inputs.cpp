@@ -207,6 +207,14 @@ TEST_F(BadInputTest, EachIsRefusedWithOneLineAndLeavesTheFilesAsTheyWere)
     {"scene {in}" + json, R"({"objects": [{"type": "camera", "focus": -5}]})", 1, "objects[0].focus: 500 \"Focal length\""},
     {"render {in}" + png, R"({"objects": [{"type": "null", "name": "N"}], "render_view": {"camera": "N"}})", 1,
      "render_view.camera: \"N\" is not a camera"},
+    // Texts echoed escaped, never cut at a NUL; keys given once, IDs in their plain form.
+    {"scene {in}" + json, R"({"objects": [{"type": "x\u001b[2J\ny"}]})", 1, "unknown type \"x\\e[2J\\ny\""},
+    {"render {in}" + png, R"({"name": "doc\u0000name"})", 1, "name: a text holds a NUL character"},
+    {"scene {in}" + json, R"({"objects": [{"type": "null", "type": "camera"}]})", 1,
+     "objects[0]: the key \"type\" appears twice"},
+    {"render {in}" + png, TaggedScene(Value(PANTORTAG_PROJECTION, R"({"int": 0})") + ", \"0" +
+                                      Value(PANTORTAG_PROJECTION, R"({"int": 1})").substr(1)), 1,
+     "data.0" + projection + ": a container key must be written as the plain decimal number " + projection},
     // --set: values against the node's description, a usage error.
     {"render --demo fulldome --set " + width + "=2000000000" + png, "", 2,
      "--set " + width + ": " + Id(RDATA_XRES) + " \"Width\" takes 1 to 65536; not 2000000000"},
@@ -273,6 +281,8 @@ TEST_F(BadInputTest, EachIsRefusedWithOneLineAndLeavesTheFilesAsTheyWere)
      "cannot make the folder " + Expand("{dir}") + "/locked/pictures: Permission denied"},
     {"{unprivileged} render --demo fulldome --size 16x16 -o {dir}/locked/frames/f.png", "", 1,
      "cannot make the folder " + Expand("{dir}") + "/locked/frames: Permission denied"},
+    {"render --demo fulldome --size 16x16 -o '{dir}/keep.png/a\nb/f.png'", "", 1,
+     "cannot make the folder " + Expand("{dir}") + "/keep.png/a\\nb: Not a directory"},
     // Buttons the attribute view does not show as pressable, answers no question takes.
     {"scene {in} --press tag.99999" + json, TaggedScene(""), 2, "--press tag.99999: no parameter 99999"},
     {"scene {in} --press tag." + projection + json, TaggedScene(""), 2,

@@ -9,12 +9,16 @@
 #include <sstream>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "test_folder.h"
 #include "c4d.h"
 #include "host_documents.h"
 #include "host_plugins.h"
 #include "host_render.h"
 #include "pantor_ids.h"
+#include "pantorhost_run.h"
+#include "vppantor360cam.h"
 
 namespace
 {
@@ -244,6 +248,9 @@ TEST_F(SceneFileTest, WhatTheReaderWouldRefuseIsNotWritten)
   } rows[] = {
     {"a name not in UTF-8", [](BaseDocument* d) { d->GetFirstObject()->SetName(String("Ri\xffg")); },
      "objects[0].name: not valid UTF-8 at byte 2"},
+    {"a name holding a NUL character",
+     [](BaseDocument* d) { d->GetFirstObject()->SetName(String(std::string("Ri\0g", 4))); },
+     "objects[0].name: a text holds a NUL character"},
     {"a text not in UTF-8 in a sub-container",
      [](BaseDocument* d) {
        BaseContainer* bc = d->GetFirstObject()->GetDown()->GetTag(kSceneTag)->GetDataInstance();
@@ -321,6 +328,22 @@ TEST_F(SceneFileTest, MalformedFilesGiveAReasonAndNoDocument)
      "no shader \"Sky\""},
     {R"({"render_view": {"camera": "Nobody"}})", "render_view.camera: no object \"Nobody\""},
     {R"({"render_view": {"lens": 1}})", "render_view.lens: unknown entry"},
+    // A text the host would cut at a NUL, a key given twice (the parser keeps the last), an ID in another form.
+    {R"({"name": "doc\u0000name"})", "name: a text holds a NUL character"},
+    {R"({"objects": [{"type": "null", "name": "a\u0000b"}]})", "objects[0].name: a text holds a NUL character"},
+    {R"({"objects": [{"type": "null", "data": {"5": {"string": "x\u0000"}}}]})", "data.5.string: a text holds a NUL"},
+    {R"({"objects": [{"type": "null", "na\u0000me": "a"}]})", "objects[0]: a key holds a NUL character"},
+    {R"({"fps": 25, "fps": 30})", "the key \"fps\" appears twice"},
+    {R"({"objects": [{"type": "null"}, {"type": "null", "name": "A", "name": "B"}]})",
+     "objects[1]: the key \"name\" appears twice"},
+    {R"({"objects": [{"type": "null", "data": {"5": {"int": 1}, "5": {"int": 2}}}]})",
+     "objects[0].data: the key \"5\" appears twice"},
+    {R"({"objects": [{"type": "null", "data": {"1006": {"int": 1}, "01006": {"int": 2}}}]})",
+     "objects[0].data.01006: a container key must be written as the plain decimal number 1006"},
+    {R"({"objects": [{"type": "null", "data": {"-0": {"int": 1}}}]})", "plain decimal number 0"},
+    {R"({"objects": [{"type": "null", "data": {"+5": {"int": 1}}}]})", "data.+5: a container key must be a whole"},
+    {R"({"objects": [{"type": "null", "data": {" 5": {"int": 1}}}]})", "data. 5: a container key must be a whole"},
+    {R"({"render_view": {"parameters": {"01300": 1}}})", "render_view.parameters.01300: a container key must be"},
   };
   for (const Row& row : rows)
   {
@@ -421,5 +444,65 @@ TEST_F(SceneFileTest, SceneCommandSavesAnInfiniteRatioThatLoadsAgain)
   EXPECT_NE(Read(saved).find("\"float\": \"inf\""), std::string::npos);
   ASSERT_EQ(RunHost("scene " + saved + plugins, &out), 0) << out;
   EXPECT_NE(out.find("1040: float inf"), std::string::npos) << out;
+}
+
+// Whether text holds a byte that steers a terminal: a C0 control other than the line ends, or DEL.
+bool HoldsRawControl(const std::string& text)
+{
+  for (const char c : text)
+    if ((static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7F)
+      return true;
+  return false;
+}
+
+// Names, texts and paths that hold terminal controls (ESC, BEL, BS, DEL, a line break, a C1 control) are printed
+// escaped, each line staying one line; the JSON form reads back the texts as they are.
+TEST_F(SceneFileTest, ControlCharactersReachTheTerminalEscaped)
+{
+  const std::string plugins = std::string(" --plugins ") + PANTOR_PLUGINS_DIR + "/pantor360camr23";
+  // Beside them a C1 control (U+009B) and characters whose UTF-8 bytes are no controls (U+20AC).
+  const std::string controls = R"(\u001b]0;x\u0007\u001b[2J\b\u007f\n\u009b\u20ac)";
+  const std::string shown = R"(\e]0;x\a\e[2J\b\x7F\n\xC2\x9B)" "\u20ac";
+  const std::string raw = "\x1b]0;x\a\x1b[2J\b\x7f\n\u009b\u20ac";
+  const std::string scene = Write("controls.json", R"({"name": "Doc)" + controls + R"(",
+    "render_settings": [{"name": "R", "effects": [{"type": )" + std::to_string(ID_PANTOR360CAM) + R"(,
+      "data": {")" + std::to_string(PANTOR360CAM_CREDITS_TEXT) + R"(": {"string": "Cr)" + controls + R"("}}}]}],
+    "objects": [{"type": "camera", "name": "Cam", "tags": [{"type": )" + std::to_string(ID_PANTORTAG) +
+                                                  R"(, "name": "T)" + controls + R"("}]}]})");
+  const std::string err = (dir / "err.txt").string();
+  const auto expectEscaped = [](const HostRun& r) {
+    EXPECT_FALSE(HoldsRawControl(r.out)) << r.out;
+    EXPECT_FALSE(HoldsRawControl(r.err)) << r.err;
+  };
+
+  HostRun r = RunPantorhost("scene " + scene + plugins, err);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("document \"Doc" + shown + "\"\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("tag " + std::to_string(ID_PANTORTAG) + " \"T" + shown + "\"\n"), std::string::npos) << r.out;
+  expectEscaped(r);
+  r = RunPantorhost("describe " + scene + plugins + " effect", err);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("= \"Cr" + shown + "\""), std::string::npos) << r.out;
+  expectEscaped(r);
+  r = RunPantorhost("describe " + scene + plugins + " tag --json", err);
+  EXPECT_EQ(r.status, 0) << r.err;
+  expectEscaped(r);
+  EXPECT_EQ(nlohmann::json::parse(r.out)["node"]["name"], "T" + raw);
+
+  // In a reason, an echoed type and a path; in a progress line and a written file's name, a path.
+  const std::string badType = Write("type.json", R"({"objects": [{"type": "x)" + controls + R"("}]})");
+  r = RunPantorhost("scene " + badType + plugins, err);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "pantorhost: " + badType + ": objects[0].type: unknown type \"x" + shown + "\"\n");
+  r = RunPantorhost("scene '" + (dir / ("no" + raw + ".json")).string() + "'" + plugins, err);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "pantorhost: cannot read scene file " + (dir / ("no" + shown + ".json")).string() +
+                     ": No such file or directory\n");
+  r = RunPantorhost("render --demo fulldome --size 16x16 -o '" + (dir / ("f" + raw + ".png")).string() + "'" + plugins,
+                    err);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, (dir / ("f" + shown + ".png")).string() + "\n");
+  EXPECT_EQ(r.err.rfind("rendering f" + shown + ".png: 25%\n", 0), 0u) << r.err;
+  expectEscaped(r);
 }
 }  // namespace

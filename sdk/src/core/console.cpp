@@ -1,9 +1,12 @@
-// The host console: one line per GePrint, echoed to standard output and kept for inspection.
+// The host console: one line per GePrint, echoed to standard output and kept for inspection. Every line is kept
+// with its controls escaped (a plug-in's line may carry a document's or an object's name), so it stays one line
+// wherever it is shown.
 #include <cstdio>
 #include <mutex>
 
 #include "c4d_general.h"
 #include "host_console.h"
+#include "host_terminal_text.h"
 
 namespace
 {
@@ -17,10 +20,10 @@ bool g_warningEcho = true;
 void GePrint(const String& line)
 {
   std::lock_guard<std::mutex> lock(g_mutex);
-  g_lines.push_back(line.GetStd());
+  g_lines.push_back(hostrt::TerminalText(line.GetStd()));
   if (g_echo)
   {
-    std::fputs(line.GetStd().c_str(), stdout);
+    std::fputs(g_lines.back().c_str(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
   }
@@ -43,10 +46,10 @@ void ClearConsole()
 void HostWarning(const std::string& line)
 {
   std::lock_guard<std::mutex> lock(g_mutex);
-  g_warnings.push_back(line);
+  g_warnings.push_back(hostrt::TerminalText(line));
   if (g_warningEcho)
   {
-    std::fputs(line.c_str(), stderr);
+    std::fputs(g_warnings.back().c_str(), stderr);
     std::fputc('\n', stderr);
   }
 }

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "host_messagebox.h"
+#include "host_terminal_text.h"
 #include "regular_file.h"
 
 namespace
@@ -47,7 +48,7 @@ GEMB_R AskTerminal(const std::string& text)
   std::FILE* out = tty ? tty.get() : stderr;
   for (;;)
   {
-    std::fprintf(out, "%s [y/n] ", text.c_str());
+    std::fprintf(out, "%s [y/n] ", hostrt::TerminalText(text).c_str());
     std::fflush(out);
     std::string line;
     if (!std::getline(std::cin, line))
@@ -66,7 +67,7 @@ GEMB_R GeOutString(const String& text, GEMB flags)
   hostrt::MessageBox box{text.GetStd(), flags, GEMB_R::V_OK};
   const bool question = IsQuestion(flags);
   if (g_echo)
-    std::printf("%s: %s\n", question ? "question" : "notice", box.text.c_str());
+    std::printf("%s: %s\n", question ? "question" : "notice", hostrt::TerminalText(box.text).c_str());
   if (question)
   {
     if (!g_answers.empty())

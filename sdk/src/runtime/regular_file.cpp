@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <set>
 #include <vector>
 
 namespace hostrt
@@ -51,14 +53,15 @@ ReadFile OpenRegularFile(const std::string& path, std::string* why, int* error)
 namespace
 {
 // Builds the JSON document like the library's own parser and stops at the first list or object nested deeper
-// than kMaxJsonNesting, keeping where it is (the place in the style of the reader's errors).
+// than kMaxJsonNesting, keeping where it is (the place in the style of the reader's errors); with strict checks
+// also at the first key given twice in one object and the first text or key that holds a NUL character.
 template <typename Json>
 class NestingLimitedParser : public nlohmann::json_sax<Json>
 {
   using Base = nlohmann::json_sax<Json>;
 
 public:
-  explicit NestingLimitedParser(Json& root) : _dom(root, false) {}
+  NestingLimitedParser(Json& root, bool strict) : _dom(root, false), _strict(strict) {}
 
   bool null() override { return Value() && _dom.null(); }
   bool boolean(bool v) override { return Value() && _dom.boolean(v); }
@@ -68,11 +71,16 @@ public:
   {
     return Value() && _dom.number_float(v, s);
   }
-  bool string(typename Base::string_t& v) override { return Value() && _dom.string(v); }
+  bool string(typename Base::string_t& v) override
+  {
+    return WholeText(v, _frames.size(), "a text") && Value() && _dom.string(v);
+  }
   bool binary(typename Base::binary_t& v) override { return Value() && _dom.binary(v); }
   bool start_object(std::size_t n) override { return Open(false) && _dom.start_object(n); }
   bool key(typename Base::string_t& k) override
   {
+    if (!WholeText(k, _frames.size() - 1, "a key") || !UniqueKey(k))
+      return false;
     _frames.back().key = k;
     return _dom.key(k);
   }
@@ -89,14 +97,38 @@ public:
   const std::string& Error() const { return _error; }
   // Where the nesting went too deep; empty when it did not.
   const std::string& TooDeep() const { return _tooDeep; }
+  // The place and what the strict checks refused; empty when they refused nothing.
+  const std::string& Refused() const { return _refused; }
 
 private:
   struct Frame
   {
     bool array = false;
-    size_t index = 0;  // arrays: the elements completed so far
-    std::string key;   // objects: the current key
+    size_t index = 0;            // arrays: the elements completed so far
+    std::string key;             // objects: the current key
+    std::set<std::string> keys;  // objects, strict checks: the keys so far
   };
+
+  bool Refuse(const std::string& place, const std::string& what)
+  {
+    _refused = (place.empty() ? "" : place + ": ") + what;
+    return false;
+  }
+
+  // A text or key (what) whole as the host keeps it: without a NUL character. Its place is the Path through
+  // the given frames.
+  bool WholeText(const std::string& text, size_t frames, const char* what)
+  {
+    return !_strict || text.find('\0') == std::string::npos ||
+           Refuse(Path(frames), std::string(what) + " holds a NUL character");
+  }
+
+  // A key not given before in the innermost object.
+  bool UniqueKey(const std::string& key)
+  {
+    return !_strict || _frames.back().keys.insert(key).second ||
+           Refuse(Path(_frames.size() - 1), "the key \"" + key + "\" appears twice");
+  }
 
   // A value completed inside the innermost list.
   bool Value()
@@ -113,7 +145,7 @@ private:
       _tooDeep = Path();
       return false;
     }
-    _frames.push_back(Frame{array, 0, {}});
+    _frames.push_back(Frame{array, 0, {}, {}});
     return true;
   }
 
@@ -123,32 +155,43 @@ private:
     return Value();
   }
 
-  std::string Path() const
+  // The place of the value being read, through the outer frames (all of them by default): the place of the
+  // innermost object itself through all but the last.
+  std::string Path(size_t frames = std::string::npos) const
   {
     std::string path;
-    for (const Frame& f : _frames)
+    for (size_t i = 0; i < std::min(frames, _frames.size()); ++i)
+    {
+      const Frame& f = _frames[i];
       path += f.array ? "[" + std::to_string(f.index) + "]" : (path.empty() ? f.key : "." + f.key);
+    }
     return path;
   }
 
   nlohmann::detail::json_sax_dom_parser<Json> _dom;
+  bool _strict = false;
   std::vector<Frame> _frames;
-  std::string _error, _tooDeep;
+  std::string _error, _tooDeep, _refused;
 };
 }  // namespace
 
 template <typename Json>
-JsonRead ReadJsonFile(const std::string& path, Json* out, std::string* why)
+JsonRead ReadJsonFile(const std::string& path, Json* out, std::string* why, JsonChecks checks)
 {
   ReadFile file = OpenRegularFile(path, why);
   if (!file)
     return JsonRead::CannotOpen;
   Json root;
-  NestingLimitedParser<Json> parser(root);
+  NestingLimitedParser<Json> parser(root, checks == JsonChecks::Strict);
   Json::sax_parse(file.get(), &parser);
   if (!parser.TooDeep().empty())
   {
     *why = parser.TooDeep() + ": nested deeper than " + std::to_string(kMaxJsonNesting) + " levels";
+    return JsonRead::NotJson;
+  }
+  if (!parser.Refused().empty())
+  {
+    *why = parser.Refused();
     return JsonRead::NotJson;
   }
   if (!parser.Error().empty())
@@ -160,6 +203,6 @@ JsonRead ReadJsonFile(const std::string& path, Json* out, std::string* why)
   return JsonRead::Ok;
 }
 
-template JsonRead ReadJsonFile(const std::string&, nlohmann::json*, std::string*);
-template JsonRead ReadJsonFile(const std::string&, nlohmann::ordered_json*, std::string*);
+template JsonRead ReadJsonFile(const std::string&, nlohmann::json*, std::string*, JsonChecks);
+template JsonRead ReadJsonFile(const std::string&, nlohmann::ordered_json*, std::string*, JsonChecks);
 }  // namespace hostrt

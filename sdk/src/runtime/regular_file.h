@@ -33,10 +33,20 @@ enum class JsonRead
   NotJson,     // why holds "not valid JSON: <the parser's words>" or "<place>: nested deeper than 256 levels"
 };
 
+// What a reader refuses beyond what the JSON parser does, each with its place:
+// - Strict: an object that holds a key twice ("<place>: the key \"k\" appears twice"), which the parser would
+//   take as its last value alone, and a text or key that holds a NUL character ("<place>: a text holds a NUL
+//   character", "a key holds ..."), which the host's C strings would cut short.
+enum class JsonChecks
+{
+  AsParsed,
+  Strict,
+};
+
 // Reads a JSON file from outside into out: a regular file, nested at most kMaxJsonNesting levels deep.
 template <typename Json>
-JsonRead ReadJsonFile(const std::string& path, Json* out, std::string* why);
+JsonRead ReadJsonFile(const std::string& path, Json* out, std::string* why, JsonChecks checks = JsonChecks::AsParsed);
 
-extern template JsonRead ReadJsonFile(const std::string&, nlohmann::json*, std::string*);
-extern template JsonRead ReadJsonFile(const std::string&, nlohmann::ordered_json*, std::string*);
+extern template JsonRead ReadJsonFile(const std::string&, nlohmann::json*, std::string*, JsonChecks);
+extern template JsonRead ReadJsonFile(const std::string&, nlohmann::ordered_json*, std::string*, JsonChecks);
 }  // namespace hostrt

@@ -286,11 +286,15 @@ private:
     hostrt::ClearDrawRecords(*view);
   }
 
+  // An ID key in its one plain decimal form, so that no two keys of an object stand for the same ID ("01006"
+  // beside "1006").
   static Int32 ParseId(const std::string& key, const std::string& where)
   {
     Int32 id = 0;
     if (!hostrt::ParseWholeNumberKey(key, &id))
       Fail(where, "a container key must be a whole number");
+    if (std::to_string(id) != key)
+      Fail(where, "a container key must be written as the plain decimal number " + std::to_string(id));
     return id;
   }
 
@@ -750,12 +754,14 @@ public:
   }
 
 private:
-  // A text as the reader takes it: UTF-8.
+  // A text as the reader takes it: UTF-8 without a NUL character.
   static const std::string& Text(const std::string& text, const std::string& where)
   {
     size_t bad = 0;
     if (!hostrt::IsUtf8(text, &bad))
       Fail(where, "not valid UTF-8 at byte " + std::to_string(bad));
+    if (text.find('\0') != std::string::npos)
+      Fail(where, "a text holds a NUL character");
     return text;
   }
 
@@ -954,10 +960,11 @@ std::string HostTypeName(Int32 type)
 
 BaseDocument* LoadSceneFile(const std::string& path, std::string* error)
 {
-  // Only a regular file is read: a folder, a FIFO or a device is refused with the reason.
+  // Only a regular file is read: a folder, a FIFO or a device is refused with the reason. A key given twice
+  // in one object and a text with a NUL character are refused with their place.
   json root;
   std::string why;
-  switch (ReadJsonFile(path, &root, &why))
+  switch (ReadJsonFile(path, &root, &why, JsonChecks::Strict))
   {
     case JsonRead::Ok: break;
     case JsonRead::CannotOpen:
