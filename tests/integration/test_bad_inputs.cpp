@@ -257,6 +257,9 @@ TEST_F(BadInputTest, EachIsRefusedWithOneLineAndLeavesTheFilesAsTheyWere)
     {"pad --demo fulldome -o {dir}/keep.png/pad.png", "", 1,
      "cannot make the folder " + Expand("{dir}") + "/keep.png: Not a directory"},
     {"viewport --demo fulldome -o {dir}/folder.png", "", 1, "cannot write " + Expand("{dir}") + "/folder.png: Is a directory"},
+    // A picture larger than the machine's memory (the largest size a side takes) is refused before drawing.
+    {"viewport --demo fulldome --size 65536x65536 -o {dir}/keep.png", "", 1,
+     "the viewport needs 32.1 GB for 65536 x 65536 pixels, more than the machine's"},
     {"describe --demo fulldome tag --json >/dev/full", "", 1, "cannot write standard output: No space left on device"},
     {"info >/dev/full", "", 1, "cannot write standard output: No space left on device"},
     // A command that answers false, or leaves nothing to save, writes nothing.
