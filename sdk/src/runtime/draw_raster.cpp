@@ -364,7 +364,6 @@ public:
     _depth.resize(size_t(width) * size_t(rows));
   }
 
-  int Width() const { return _w; }
   int Top() const { return _top; }
   int Rows() const { return _rows; }
   const Vector& Colour(int x, int y) const { return _colour[Index(x, y)]; }
@@ -612,8 +611,7 @@ void Resolve(const SampleBand& band, unsigned char* data, int stride, PixelDepth
 int BandRows(int sampleWidth)
 {
   const size_t row = size_t(sampleWidth) * kSampleBytes;
-  const size_t rows = std::max<size_t>(1, kBandBytes / row / kSamples);
-  return int(std::min<size_t>(rows, size_t(std::numeric_limits<int>::max() / 2 / kSamples))) * kSamples;
+  return int(std::max<size_t>(1, kBandBytes / row / kSamples)) * kSamples;
 }
 
 // The fill pass, band by band, resolved into the image and the pixels' depths. Opaque fills in any order,
@@ -651,6 +649,7 @@ void DrawFills(const Scene& scene, const Projector& view, const ViewCamera& came
   }
   cairo_surface_mark_dirty(surface);
 }
+
 // The bytes a picture of width x height pixels takes while it is drawn: its pixels, their depths and one
 // band of the fill pass's samples.
 long double ViewPictureBytes(Int32 width, Int32 height)
