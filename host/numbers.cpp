@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "host_render.h"
@@ -37,8 +38,16 @@ bool ParseInt(const std::string& s, long long* out)
 
 bool ParseFloat(const std::string& s, double* out)
 {
-  return ParseWhole(s, out, [](const std::string& t, size_t* used) { return std::stod(t, used); }) &&
-         std::isfinite(*out);
+  // The whole text as one finite number. strtod's range error is taken only for a value too large: one
+  // too small for a normal double is still the number it gives (a subnormal, or zero).
+  if (s.empty())
+    return false;
+  char* end = nullptr;
+  const double value = std::strtod(s.c_str(), &end);
+  if (end != s.c_str() + s.size() || !std::isfinite(value))
+    return false;
+  *out = value;
+  return true;
 }
 
 bool ParseTime(const std::string& s, BaseTime* out)

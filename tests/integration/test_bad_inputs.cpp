@@ -204,6 +204,9 @@ TEST_F(BadInputTest, EachIsRefusedWithOneLineAndLeavesTheFilesAsTheyWere)
     {"render {in}" + png, TaggedScene("", Value(PANTOR360CAM_STEREO_MODE, R"({"int": 9})")), 1,
      "render_settings[0].effects[0].data." + Id(PANTOR360CAM_STEREO_MODE)},
     {"render {in}" + png, TaggedScene(Value(PANTORTAG_ENABLE, R"({"int": 2})")), 1, "takes true or false"},
+    // A number below the smallest normal double is still a number, held to the parameter's range.
+    {"render {in}" + png, TaggedScene(Value(PANTORTAG_PANORAMA_HFOV, R"({"float": 1e-310})")), 1,
+     "\"Horizontal field of view\" takes 0.01745329252 to 6.283185307; not 1e-310"},
     {"scene {in}" + json, R"({"objects": [{"type": "camera", "focus": -5}]})", 1, "objects[0].focus: 500 \"Focal length\""},
     {"render {in}" + png, R"({"objects": [{"type": "null", "name": "N"}], "render_view": {"camera": "N"}})", 1,
      "render_view.camera: \"N\" is not a camera"},
@@ -225,6 +228,10 @@ TEST_F(BadInputTest, EachIsRefusedWithOneLineAndLeavesTheFilesAsTheyWere)
     {"render --demo fulldome --set tag." + projection + "=true" + png, "", 2, "is no switch"},
     {"render --demo fulldome --set tag." + Id(PANTORTAG_FISHEYE_FOV) + "=-1" + png, "", 2, "; not -1"},
     {"render --demo fulldome --set tag." + Id(PANTORTAG_STEREO_EYE_SEPARATION) + "=1e308" + png, "", 2, "not 1e+308"},
+    {"render --demo fulldome --set tag." + Id(PANTORTAG_PANORAMA_HFOV) + "=1e-310" + png, "", 2,
+     "\"Horizontal field of view\" takes 0.01745329252 to 6.283185307; not 1e-310"},
+    {"render --demo fulldome --set tag." + Id(PANTORTAG_PANORAMA_HFOV) + "=1e400" + png, "", 2,
+     "the value must be a whole number, a number"},
     {"render --demo fulldome --set effect." + Id(PANTOR360CAM_ANAGLYPH_METHOD) + "=5" + png, "", 2, "; not 5"},
     {"render --demo cubemap --set effect." + Id(PANTOR360CAM_CUBEMAP_LAYOUT) + "=9" + png, "", 2, "; not 9"},
     {"render --demo cubemap --set effect." + Id(PANTOR360CAM_CUBEMAP_SINGLE_FACE) + "=6" + png, "", 2, "; not 6"},
@@ -265,6 +272,9 @@ TEST_F(BadInputTest, EachIsRefusedWithOneLineAndLeavesTheFilesAsTheyWere)
     {"pad --demo fulldome -o {dir}/keep.png/pad.png", "", 1,
      "cannot make the folder " + Expand("{dir}") + "/keep.png: Not a directory"},
     {"viewport --demo fulldome -o {dir}/folder.png", "", 1, "cannot write " + Expand("{dir}") + "/folder.png: Is a directory"},
+    // A picture larger than the machine's memory (the largest size a side takes) is refused before drawing.
+    {"viewport --demo fulldome --size 65536x65536 -o {dir}/keep.png", "", 1,
+     "the viewport needs 32.1 GB for 65536 x 65536 pixels, more than the machine's"},
     {"describe --demo fulldome tag --json >/dev/full", "", 1, "cannot write standard output: No space left on device"},
     {"info >/dev/full", "", 1, "cannot write standard output: No space left on device"},
     // A command that answers false, or leaves nothing to save, writes nothing.

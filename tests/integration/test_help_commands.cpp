@@ -2,8 +2,12 @@
 // submenu built from the folder and the example it loads.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -220,5 +224,49 @@ TEST_F(HelpCommandTest, AMissingManualStillAnswersTrue)
   // The host says that the opener failed; the plug-in's console stays as the command leaves it.
   EXPECT_EQ(hostrt::HostWarnings(), std::vector<std::string>{"cannot open " + (folder / "Manual.pdf").string() +
                                                              " with false: it exited with status 1"});
+}
+
+// An opener that stays (as one does while the program it started runs) is left to run after a few seconds:
+// the command answers as usual, in-process and through pantorhost, whose caller reading both of its streams
+// through one pipe sees their end although the opener still runs.
+TEST_F(HelpCommandTest, AnOpenerThatStaysIsLeftToRun)
+{
+  const fs::path pids = base / "pids.txt", stub = base / "staying-opener.sh";
+  std::ofstream(stub) << "#!/bin/sh\necho $$ >> '" << pids.string() << "'\nexec sleep 60\n";
+  fs::permissions(stub, fs::perms::owner_all);
+  const auto seconds = [](auto since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+  };
+
+  LoadCopy(base / "plugins");
+  hostrt::SetOpener(stub.string());
+  hostrt::ClearHostWarnings();
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(hostrt::ExecuteCommand(ID_PANTOR_MANUAL, GetActiveDocument()), hostrt::CommandResult::True);
+  EXPECT_LT(seconds(start), 10.0);
+  EXPECT_TRUE(hostrt::HostWarnings().empty());
+
+  start = std::chrono::steady_clock::now();
+  const std::string cmd = "PANTOR_OPENER='" + stub.string() + "' " + PANTORHOST +
+                          " command --new 'Pantor360Cam Manual' 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buf[4096];
+  while (size_t n = fread(buf, 1, sizeof(buf), p))
+    out.append(buf, n);
+  const int status = pclose(p);
+  EXPECT_LT(seconds(start), 10.0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+  EXPECT_EQ(out.rfind("command \"Pantor360Cam Manual\" (" + std::to_string(ID_PANTOR_MANUAL) + "): true\n", 0), 0u)
+    << out;
+  EXPECT_EQ(out.find("cannot open"), std::string::npos) << out;
+
+  // Both openers still run; they are ended here.
+  std::ifstream started(pids);
+  int count = 0;
+  for (pid_t pid = 0; started >> pid; ++count)
+    EXPECT_EQ(::kill(pid, SIGTERM), 0) << pid;
+  EXPECT_EQ(count, 2);
 }
 }  // namespace

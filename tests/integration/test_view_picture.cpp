@@ -12,12 +12,14 @@
 namespace
 {
 // The view's picture from a camera at the origin looking along +Z: 200 x 200 pixels, a focal length of 100
-// pixels, on black.
-void Rasterise(const BaseDraw& view, hostrt::FloatImage* image)
+// pixels, on black; or of the size and focal length given.
+void Rasterise(const BaseDraw& view, hostrt::FloatImage* image, Int32 width = 200, Int32 height = 200,
+               Float focal = 100.0)
 {
   hostrt::ViewCamera camera;
-  camera.width = camera.height = 200;
-  camera.focal = 100.0;
+  camera.width = width;
+  camera.height = height;
+  camera.focal = focal;
   camera.background = Vector(0.0);
   const std::string png =
     (std::filesystem::temp_directory_path() / ("pantor-view-" + std::to_string(::getpid()) + ".png")).string();
@@ -65,6 +67,39 @@ TEST(ViewPicture, LinesHideBehindOpaqueFillsOnly)
     EXPECT_EQ(image.At(100, 30)[0], 1.0f);
     EXPECT_EQ(image.At(100, 100)[0] == 1.0f, row.lineSeenInTheMiddle);
     EXPECT_GT(image.At(90, 100)[2], 0.0f);  // the square beside the line
+  }
+}
+
+// A picture so wide that its fills are drawn in many bands of rows: a square across all but the top and bottom
+// rows is whole in every row, and the line behind it is hidden in every row the square covers.
+TEST(ViewPicture, FillsAndDepthsAreWholeAcrossBands)
+{
+  BaseDraw view;
+  const Vector square[4] = {Vector(-2, -8, 10), Vector(2, -8, 10), Vector(2, 8, 10), Vector(-2, 8, 10)};
+  const Vector blue[4] = {Vector(0, 0, 1), Vector(0, 0, 1), Vector(0, 0, 1), Vector(0, 0, 1)};
+  view.DrawPoly(square, blue, nullptr, 4, 0);
+  view.SetPen(Vector(1, 0, 0));
+  view.SetDrawParam(DRAW_PARAMETER_LINEWIDTH, GeData(Int32(3)));
+  view.DrawLine(Vector(0, -19, 20), Vector(0, 19, 20), 0);  // 190 rows above and below the centre
+
+  hostrt::FloatImage image;
+  ASSERT_NO_FATAL_FAILURE(Rasterise(view, &image, 8000, 400, 200.0));
+
+  // The square covers rows 40 to 360 around column 4000.
+  for (Int32 y = 12; y < 388; ++y)
+  {
+    SCOPED_TRACE(y);
+    const bool inside = y > 42 && y < 358, beside = y < 38 || y > 362;
+    if (inside)
+    {
+      EXPECT_EQ(image.At(3980, y)[2], 1.0f);
+      EXPECT_EQ(image.At(4000, y)[0], 0.0f);
+    }
+    else if (beside)
+    {
+      EXPECT_EQ(image.At(3980, y)[2], 0.0f);
+      EXPECT_EQ(image.At(4000, y)[0], 1.0f);
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "host_draw.h"
 #include "host_files.h"
+#include "memory_size.h"
 
 namespace hostrt
 {
@@ -17,6 +18,8 @@ namespace
 constexpr Float kNearPlane = 1e-3;
 constexpr int kSamples = 2;            // fill samples per pixel along each axis
 constexpr double kPieceLength = 3.0;   // pixels: lines are depth-tested piece by piece
+constexpr size_t kSampleBytes = sizeof(Vector) + sizeof(float);  // a fill sample's colour and depth
+constexpr size_t kBandBytes = size_t(64) << 20;                   // the fill samples held at a time
 constexpr int kSphereRings = 16;
 constexpr int kSphereSegments = 32;
 
@@ -336,40 +339,62 @@ void Collect(Scene& scene, const Projector& view, const DrawRecord& r)
 // ---------------------------------------------------------------------------------------------
 // Fills
 
-// The colour and the depth of every sample of the fill pass.
-class SampleBuffer
+// A triangle of a fill in sample coordinates, with what its samples take. q is 1/z for a perspective view
+// and z for a parallel one, both of which run linearly across the screen. Its sample rows are those of the
+// whole picture its corners span.
+struct SampleTriangle
+{
+  double x[3], y[3], q[3];
+  double inv = 0.0;  // 1 / twice the signed area
+  int rowFirst = 0, rowLast = -1;
+  Vector colour;
+  Float alpha = 1.0;
+  bool writesDepth = true;
+};
+
+// The colour and the depth of the samples of a band of whole pixel rows of the fill pass. Each sample
+// depends only on the triangles that cover it, in their order, so the pass is drawn band by band and only
+// one band's samples are held at a time.
+class SampleBand
 {
 public:
-  SampleBuffer(int width, int height, const Vector& background)
-    : _w(width), _h(height), _colour(size_t(width) * size_t(height), Clamped(background)),
-      _depth(size_t(width) * size_t(height), std::numeric_limits<float>::infinity())
+  SampleBand(int width, int rows) : _w(width), _rows(rows)
   {
+    _colour.resize(size_t(width) * size_t(rows));
+    _depth.resize(size_t(width) * size_t(rows));
   }
 
-  int Width() const { return _w; }
-  int Height() const { return _h; }
+  int Top() const { return _top; }
+  int Rows() const { return _rows; }
   const Vector& Colour(int x, int y) const { return _colour[Index(x, y)]; }
   float Depth(int x, int y) const { return _depth[Index(x, y)]; }
 
-  // One triangle given in sample coordinates; q is 1/z for a perspective view and z for a parallel one,
-  // both of which run linearly across the screen.
-  void Triangle(const double (&x)[3], const double (&y)[3], const double (&q)[3], bool parallel, const Vector& colour,
-                Float alpha, bool writesDepth)
+  // The band from sample row top on, cleared to the background at no depth.
+  void Start(int top, const Vector& background)
   {
-    const double area = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
-    if (!(std::fabs(area) > 1e-12))
-      return;
+    _top = top;
+    std::fill(_colour.begin(), _colour.end(), Clamped(background));
+    std::fill(_depth.begin(), _depth.end(), std::numeric_limits<float>::infinity());
+  }
+
+  // Whether a triangle covers rows of the band.
+  bool Meets(const SampleTriangle& t) const { return t.rowLast >= _top && t.rowFirst < _top + _rows; }
+
+  // The samples of one triangle that lie in the band.
+  void Triangle(const SampleTriangle& t, bool parallel)
+  {
+    const double(&x)[3] = t.x;
+    const double(&y)[3] = t.y;
+    const double(&q)[3] = t.q;
     const int x0 = ClampToInt(std::floor(std::min({x[0], x[1], x[2]})), 0, _w);
     const int x1 = ClampToInt(std::ceil(std::max({x[0], x[1], x[2]})), -1, _w - 1);
-    const int y0 = ClampToInt(std::floor(std::min({y[0], y[1], y[2]})), 0, _h);
-    const int y1 = ClampToInt(std::ceil(std::max({y[0], y[1], y[2]})), -1, _h - 1);
-    const double inv = 1.0 / area;
+    const int y0 = std::max(t.rowFirst, _top), y1 = std::min(t.rowLast, _top + _rows - 1);
     for (int py = y0; py <= y1; ++py)
       for (int px = x0; px <= x1; ++px)
       {
         const double sx = px + 0.5, sy = py + 0.5;
-        const double b0 = ((x[1] - sx) * (y[2] - sy) - (x[2] - sx) * (y[1] - sy)) * inv;
-        const double b1 = ((x[2] - sx) * (y[0] - sy) - (x[0] - sx) * (y[2] - sy)) * inv;
+        const double b0 = ((x[1] - sx) * (y[2] - sy) - (x[2] - sx) * (y[1] - sy)) * t.inv;
+        const double b1 = ((x[2] - sx) * (y[0] - sy) - (x[0] - sx) * (y[2] - sy)) * t.inv;
         const double b2 = 1.0 - b0 - b1;
         if (b0 < 0.0 || b1 < 0.0 || b2 < 0.0)
           continue;
@@ -378,17 +403,35 @@ public:
         const size_t i = Index(px, py);
         if (!(z < _depth[i]))
           continue;
-        _colour[i] = alpha >= 1.0 ? colour : _colour[i] * (1.0 - alpha) + colour * alpha;
-        if (writesDepth)
+        _colour[i] = t.alpha >= 1.0 ? t.colour : _colour[i] * (1.0 - t.alpha) + t.colour * t.alpha;
+        if (t.writesDepth)
           _depth[i] = z;
       }
   }
 
 private:
-  size_t Index(int x, int y) const { return size_t(y) * size_t(_w) + size_t(x); }
+  // x, y in the whole sample grid, y within the band.
+  size_t Index(int x, int y) const { return size_t(y - _top) * size_t(_w) + size_t(x); }
 
-  int _w, _h;
+  int _w, _rows;
+  int _top = 0;
   std::vector<Vector> _colour;
+  std::vector<float> _depth;
+};
+
+// The farthest depth of each pixel's samples (0 at least): what hides a line at that pixel.
+class PixelDepths
+{
+public:
+  PixelDepths(int width, int height) : _w(width), _h(height), _depth(size_t(width) * size_t(height), 0.0f) {}
+
+  int Width() const { return _w; }
+  int Height() const { return _h; }
+  float& At(int x, int y) { return _depth[size_t(y) * size_t(_w) + size_t(x)]; }
+  float At(int x, int y) const { return _depth[size_t(y) * size_t(_w) + size_t(x)]; }
+
+private:
+  int _w, _h;
   std::vector<float> _depth;
 };
 
@@ -417,13 +460,30 @@ Vector Shade(const Fill& f, const Projector& view)
   return Clamped(f.colour * light);
 }
 
-void DrawFill(SampleBuffer& buffer, const Projector& view, const Fill& f)
+// A triangle of corners in sample coordinates, with the sample rows it spans in a picture of height sample
+// rows; false when it has no area.
+bool MakeTriangle(const double (&x)[3], const double (&y)[3], const double (&q)[3], int height, SampleTriangle& t)
+{
+  const double area = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
+  if (!(std::fabs(area) > 1e-12))
+    return false;
+  std::copy(x, x + 3, t.x);
+  std::copy(y, y + 3, t.y);
+  std::copy(q, q + 3, t.q);
+  t.inv = 1.0 / area;
+  t.rowFirst = ClampToInt(std::floor(std::min({y[0], y[1], y[2]})), 0, height);
+  t.rowLast = ClampToInt(std::ceil(std::max({y[0], y[1], y[2]})), -1, height - 1);
+  return true;
+}
+
+// A fill cut to the view and split into a fan of triangles, in sample coordinates of a picture of height
+// sample rows.
+void AddTriangles(std::vector<SampleTriangle>& triangles, const Projector& view, const Fill& f, int height)
 {
   const std::vector<Vector> clipped = ClipPolygon(f.corners, view);
   if (clipped.size() < 3)
     return;
   const Vector colour = Shade(f, view);
-  // Fan of triangles, in sample coordinates.
   std::vector<double> xs, ys, qs;
   for (const Vector& c : clipped)
   {
@@ -436,7 +496,13 @@ void DrawFill(SampleBuffer& buffer, const Projector& view, const Fill& f)
   for (size_t i = 1; i + 1 < clipped.size(); ++i)
   {
     const double x[3] = {xs[0], xs[i], xs[i + 1]}, y[3] = {ys[0], ys[i], ys[i + 1]}, q[3] = {qs[0], qs[i], qs[i + 1]};
-    buffer.Triangle(x, y, q, view.Parallel(), colour, f.alpha, f.writesDepth);
+    SampleTriangle t;
+    if (!MakeTriangle(x, y, q, height, t))
+      continue;
+    t.colour = colour;
+    t.alpha = f.alpha;
+    t.writesDepth = f.writesDepth;
+    triangles.push_back(t);
   }
 }
 
@@ -444,27 +510,18 @@ void DrawFill(SampleBuffer& buffer, const Projector& view, const Fill& f)
 // Lines and points
 
 // Whether a camera-space point lies in front of every opaque fill at its pixel (or on one).
-bool InFront(const SampleBuffer& buffer, const Projector& view, const Vector& c)
+bool InFront(const PixelDepths& depths, const Projector& view, const Vector& c)
 {
   double x, y;
   view.ToPixel(c, x, y);
   // Points off the image find no sample: nothing hides them there
-  const int px = ClampToInt(std::floor(x), -1, buffer.Width() / kSamples);
-  const int py = ClampToInt(std::floor(y), -1, buffer.Height() / kSamples);
-  float farthest = 0.0f;
-  bool any = false;
-  for (int sy = 0; sy < kSamples; ++sy)
-    for (int sx = 0; sx < kSamples; ++sx)
-    {
-      const int bx = px * kSamples + sx, by = py * kSamples + sy;
-      if (bx < 0 || by < 0 || bx >= buffer.Width() || by >= buffer.Height())
-        continue;
-      farthest = std::max(farthest, buffer.Depth(bx, by));
-      any = true;
-    }
+  const int px = ClampToInt(std::floor(x), -1, depths.Width());
+  const int py = ClampToInt(std::floor(y), -1, depths.Height());
+  if (px < 0 || py < 0 || px >= depths.Width() || py >= depths.Height())
+    return true;
   // A little slack, so that lines lying on a fill stay in sight.
   const Float slack = view.Parallel() ? 1e-4 * std::fabs(c.z) + 1e-3 : 1e-3 * c.z;
-  return !any || c.z <= Float(farthest) + slack;
+  return c.z <= Float(depths.At(px, py)) + slack;
 }
 
 void SetColour(cairo_t* cr, const Vector& c, Float alpha)
@@ -474,7 +531,7 @@ void SetColour(cairo_t* cr, const Vector& c, Float alpha)
 }
 
 // A line in runs of the pieces that are not hidden.
-void DrawStroke(cairo_t* cr, const SampleBuffer& buffer, const Projector& view, Stroke s)
+void DrawStroke(cairo_t* cr, const PixelDepths& depths, const Projector& view, Stroke s)
 {
   if (!ClipSegment(s.a, s.b, view))
     return;
@@ -490,7 +547,7 @@ void DrawStroke(cairo_t* cr, const SampleBuffer& buffer, const Projector& view, 
   {
     const Vector from = s.a + (s.b - s.a) * (Float(k) / pieces);
     const Vector to = s.a + (s.b - s.a) * (Float(k + 1) / pieces);
-    if (!s.overScene && !InFront(buffer, view, (from + to) * 0.5))
+    if (!s.overScene && !InFront(depths, view, (from + to) * 0.5))
     {
       if (open)
         cairo_stroke(cr);
@@ -511,9 +568,9 @@ void DrawStroke(cairo_t* cr, const SampleBuffer& buffer, const Projector& view, 
     cairo_stroke(cr);
 }
 
-void DrawPointMark(cairo_t* cr, const SampleBuffer& buffer, const Projector& view, const PointMark& d)
+void DrawPointMark(cairo_t* cr, const PixelDepths& depths, const Projector& view, const PointMark& d)
 {
-  if (!view.Inside(d.p) || !InFront(buffer, view, d.p))
+  if (!view.Inside(d.p) || !InFront(depths, view, d.p))
     return;
   double x, y;
   view.ToPixel(d.p, x, y);
@@ -522,30 +579,98 @@ void DrawPointMark(cairo_t* cr, const SampleBuffer& buffer, const Projector& vie
   cairo_fill(cr);
 }
 
-// The fill pass averaged down into an opaque cairo image.
-void Resolve(const SampleBuffer& buffer, cairo_surface_t* surface)
+// A band of the fill pass averaged down into its rows of an opaque cairo image (whose data the caller
+// flushed), and the farthest depth of each of their pixels.
+void Resolve(const SampleBand& band, unsigned char* data, int stride, PixelDepths& depths)
 {
-  cairo_surface_flush(surface);
-  unsigned char* data = cairo_image_surface_get_data(surface);
-  const int stride = cairo_image_surface_get_stride(surface);
-  const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
-  for (int y = 0; y < h; ++y)
+  const int w = depths.Width();
+  const int top = band.Top() / kSamples;
+  const int bottom = std::min(depths.Height(), (band.Top() + band.Rows()) / kSamples);
+  for (int y = top; y < bottom; ++y)
   {
     auto* row = reinterpret_cast<uint32_t*>(data + size_t(y) * size_t(stride));
     for (int x = 0; x < w; ++x)
     {
       Vector sum;
+      float farthest = 0.0f;
       for (int sy = 0; sy < kSamples; ++sy)
         for (int sx = 0; sx < kSamples; ++sx)
-          sum += buffer.Colour(x * kSamples + sx, y * kSamples + sy);
+        {
+          sum += band.Colour(x * kSamples + sx, y * kSamples + sy);
+          farthest = std::max(farthest, band.Depth(x * kSamples + sx, y * kSamples + sy));
+        }
+      depths.At(x, y) = farthest;
       const Vector c = sum / Float(kSamples * kSamples);
       auto byte = [](Float v) { return uint32_t(std::lround(std::clamp(v, 0.0, 1.0) * 255.0)); };
       row[x] = 0xff000000u | (byte(c.x) << 16) | (byte(c.y) << 8) | byte(c.z);
     }
   }
+}
+
+// Sample rows of a band: whole pixel rows, about kBandBytes of samples, at least one pixel row.
+int BandRows(int sampleWidth)
+{
+  const size_t row = size_t(sampleWidth) * kSampleBytes;
+  return int(std::max<size_t>(1, kBandBytes / row / kSamples)) * kSamples;
+}
+
+// The fill pass, band by band, resolved into the image and the pixels' depths. Opaque fills in any order,
+// then translucent ones from far to near.
+void DrawFills(const Scene& scene, const Projector& view, const ViewCamera& camera, cairo_surface_t* surface,
+               PixelDepths& depths)
+{
+  std::vector<const Fill*> order;
+  for (const Fill& f : scene.fills)
+    if (f.alpha >= 1.0)
+      order.push_back(&f);
+  const size_t opaque = order.size();
+  for (const Fill& f : scene.fills)
+    if (f.alpha < 1.0 && f.alpha > 0.0)
+      order.push_back(&f);
+  std::stable_sort(order.begin() + std::ptrdiff_t(opaque), order.end(),
+                   [](const Fill* a, const Fill* b) { return a->depth > b->depth; });
+  const int sampleWidth = camera.width * kSamples, sampleHeight = camera.height * kSamples;
+  std::vector<SampleTriangle> triangles;
+  for (const Fill* f : order)
+    AddTriangles(triangles, view, *f, sampleHeight);
+
+  const int rows = std::min(BandRows(sampleWidth), sampleHeight);
+  SampleBand band(sampleWidth, rows);
+  cairo_surface_flush(surface);
+  unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  for (int top = 0; top < sampleHeight; top += rows)
+  {
+    band.Start(top, camera.background);
+    for (const SampleTriangle& t : triangles)
+      if (band.Meets(t))
+        band.Triangle(t, view.Parallel());
+    Resolve(band, data, stride, depths);
+  }
   cairo_surface_mark_dirty(surface);
 }
+
+// The bytes a picture of width x height pixels takes while it is drawn: its pixels, their depths and one
+// band of the fill pass's samples.
+long double ViewPictureBytes(Int32 width, Int32 height)
+{
+  const long double pixels = (long double)width * (long double)height;
+  const long double samples = pixels * kSamples * kSamples * kSampleBytes;
+  return pixels * (sizeof(uint32_t) + sizeof(float)) + std::min(samples, (long double)kBandBytes);
+}
 }  // namespace
+
+bool ViewPictureFits(Int32 width, Int32 height, std::string* why)
+{
+  const long double need = ViewPictureBytes(width, height);
+  const long double memory = (long double)MachineMemory();
+  if (memory <= 0.0L || need <= memory)
+    return true;
+  if (why)
+    *why = "the viewport needs " + ByteText(need) + " for " + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels, more than the machine's " + ByteText(memory);
+  return false;
+}
 
 bool RasteriseDrawRecords(const std::vector<DrawRecord>& records, const ViewCamera& camera, const std::string& pngPath,
                           std::string* error)
@@ -560,25 +685,14 @@ bool RasteriseDrawRecords(const std::vector<DrawRecord>& records, const ViewCame
   const Matrix cameraFromWorld = ~camera.mg;
   if (cameraFromWorld == Matrix(Vector(), Vector(), Vector(), Vector()))
     return fail("the view camera's matrix is singular");
+  std::string tooLarge;
+  if (!ViewPictureFits(camera.width, camera.height, &tooLarge))
+    return fail(tooLarge);
 
   const Projector view(cameraFromWorld, camera.focal, camera.zoom, camera.width, camera.height);
   Scene scene;
   for (const DrawRecord& r : records)
     Collect(scene, view, r);
-
-  // Opaque fills in any order, then translucent ones from far to near.
-  SampleBuffer buffer(camera.width * kSamples, camera.height * kSamples, camera.background);
-  std::vector<const Fill*> translucent;
-  for (const Fill& f : scene.fills)
-  {
-    if (f.alpha >= 1.0)
-      DrawFill(buffer, view, f);
-    else if (f.alpha > 0.0)
-      translucent.push_back(&f);
-  }
-  std::stable_sort(translucent.begin(), translucent.end(), [](const Fill* a, const Fill* b) { return a->depth > b->depth; });
-  for (const Fill* f : translucent)
-    DrawFill(buffer, view, *f);
 
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, camera.width, camera.height);
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
@@ -586,14 +700,15 @@ bool RasteriseDrawRecords(const std::vector<DrawRecord>& records, const ViewCame
     cairo_surface_destroy(surface);
     return fail("cannot make an image of that size");
   }
-  Resolve(buffer, surface);
+  PixelDepths depths(camera.width, camera.height);
+  DrawFills(scene, view, camera, surface, depths);
   cairo_t* cr = cairo_create(surface);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   for (const Stroke& s : scene.strokes)
-    DrawStroke(cr, buffer, view, s);
+    DrawStroke(cr, depths, view, s);
   for (const PointMark& d : scene.dots)
-    DrawPointMark(cr, buffer, view, d);
+    DrawPointMark(cr, depths, view, d);
   cairo_destroy(cr);
 
   cairo_surface_flush(surface);
