@@ -255,6 +255,8 @@ int Describe(BaseDocument* doc, const DescribeOptions& options, int jsonOutput)
   const UInt32 dirtyDescription = node ? node->GetDirty(DIRTYFLAGS::DESCRIPTION) : 0;
   hostrt::AttributeView view;
   const bool built = node && hostrt::BuildAttributeView(node, &view, &error);
+  // The pictures are all prepared first and replace their files together once the view is printed.
+  hostrt::ReplacementSet files;
   std::vector<std::string> written;
   const bool saved = built && (options.bitmaps.empty() || SavePictures(node, view, options.bitmaps, &written, &error));
   // What the plug-ins printed goes to standard error, out of the way of the view.
@@ -300,8 +302,7 @@ int Describe(BaseDocument* doc, const DescribeOptions& options, int jsonOutput)
     for (const std::string& file : written)
       std::printf("%s\n", file.c_str());
   }
-  std::fflush(stdout);
-  return kExitOk;
+  return CommitOutputs(&files);
 }
 }  // namespace
 

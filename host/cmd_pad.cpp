@@ -163,6 +163,8 @@ int RunPad(const PluginOptions& plugins, const PadOptions& options)
   std::printf("%s for parameter %d of \"%s\": %d x %d, %s\n", gui->name.c_str(),
               int(PANTORTAG_STEREO_DIRECTION_PAD), tag->GetName().GetStd().c_str(), int(view->Width()),
               int(view->Height()), VectorText(view->Value()).c_str());
+  // Both pictures are prepared first and replace their files together at the end.
+  hostrt::ReplacementSet files;
   std::vector<std::string> written;
   if (!options.output.empty())
   {
@@ -201,7 +203,6 @@ int RunPad(const PluginOptions& plugins, const PadOptions& options)
     std::fprintf(stderr, "%s\n", line.c_str());
   for (const std::string& file : written)
     std::printf("%s\n", file.c_str());
-  std::fflush(stdout);
-  return kExitOk;
+  return CommitOutputs(&files);
 }
 }  // namespace pantorhost

@@ -162,10 +162,11 @@ int RunViewport(const PluginOptions& plugins, const ViewportOptions& options)
     return Stop(kExitFailure, error);
   for (const std::string& line : hostrt::ConsoleLines())
     std::fprintf(stderr, "%s\n", line.c_str());
+  // The picture replaces its file once its name reached standard output.
+  hostrt::ReplacementSet files;
   if (!hostrt::RasteriseDrawRecords(hostrt::DrawRecords(view), camera, options.output, &error))
     return Stop(kExitFailure, error);
   std::printf("%s\n", options.output.c_str());
-  std::fflush(stdout);
-  return kExitOk;
+  return CommitOutputs(&files);
 }
 }  // namespace pantorhost

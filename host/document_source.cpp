@@ -63,6 +63,19 @@ bool MakeFolderOf(const std::string& file, std::string* why)
   return parent.empty() || MakeFolder(parent, why);
 }
 
+int CommitOutputs(hostrt::ReplacementSet* files)
+{
+  std::string why;
+  if (!StandardOutputWritten(&why))
+  {
+    files->Discard();
+    return Stop(kExitFailure, why);
+  }
+  if (!files->Commit(&why))
+    return Stop(kExitFailure, why);
+  return kExitOk;
+}
+
 void PrintReason(const std::string& reason)
 {
   std::fprintf(stderr, "pantorhost: %s\n", reason.c_str());

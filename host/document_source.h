@@ -7,6 +7,7 @@
 
 #include "c4d_basedocument.h"
 #include "commands.h"
+#include "host_files.h"
 
 namespace pantorhost
 {
@@ -25,6 +26,14 @@ BaseDocument* OpenDocument(const PluginOptions& plugins, const std::string& scen
 bool MakeFolder(const std::filesystem::path& folder, std::string* why);
 // Makes the folder an output file goes into (none for a bare file name), as MakeFolder.
 bool MakeFolderOf(const std::string& file, std::string* why);
+
+// Flushes what the subcommand printed; false with "cannot write standard output: <reason>" when any of it
+// could not be written.
+bool StandardOutputWritten(std::string* why);
+// The end of a subcommand that prints and writes files: its files are prepared in the set, then standard
+// output is flushed and checked, and only then are the files renamed into place. kExitOk, or kExitFailure
+// with the reason; a standard output that failed leaves every file as it was.
+int CommitOutputs(hostrt::ReplacementSet* files);
 
 // Every reason the host program gives, fatal or not, is one line on standard error: "pantorhost: reason".
 void PrintReason(const std::string& reason);
