@@ -188,6 +188,8 @@ private:
   {
     why->clear();
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES)
+      return true;  // a folder that may be written but not read is written without the lock
     if (fd < 0)
     {
       if (errno != ENOENT)
