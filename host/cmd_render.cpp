@@ -1,14 +1,10 @@
 // pantorhost render: render a scene file or a demo through the plug-ins into image files; and
 // pantorhost demo-scenes: write the demo presets as scene files.
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <csignal>
-#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -101,119 +97,6 @@ private:
   std::mutex _mutex;
 };
 
-// The folder the frames go into, made where it is missing and held for the whole run with a shared lock.
-// A run that fails removes the folders it made while they are empty, but only those no other run holds
-// (it must lock them alone), so that a run never removes the folder another run writes into.
-class OutputFolder
-{
-public:
-  OutputFolder() = default;
-  OutputFolder(const OutputFolder&) = delete;
-  OutputFolder& operator=(const OutputFolder&) = delete;
-  ~OutputFolder()
-  {
-    if (_held >= 0)
-      ::close(_held);
-  }
-
-  // Makes the folder and locks it; a folder another run removed before it was locked is made again.
-  // False with "cannot make the folder F: <reason>".
-  bool Hold(const std::filesystem::path& folder, std::string* why)
-  {
-    constexpr int kAttempts = 10;
-    why->clear();
-    for (int attempt = 1;; ++attempt)
-    {
-      NoteMissing(folder);
-      std::error_code ec;
-      std::filesystem::create_directories(folder, ec);
-      const bool vanished = ec == std::errc::no_such_file_or_directory;
-      if (ec && (!vanished || attempt == kAttempts))
-      {
-        *why = "cannot make the folder " + folder.string() + ": " + ec.message();
-        return false;
-      }
-      if (!ec && Lock(folder, why))
-        return true;
-      if (!why->empty())
-        return false;
-      if (attempt == kAttempts)
-      {
-        *why = "cannot make the folder " + folder.string() + ": it was removed again while it was being made";
-        return false;
-      }
-    }
-  }
-
-  // Removes the folders this run made, the deepest first, while they are empty and no other run holds them.
-  void RemoveMade()
-  {
-    if (_held >= 0)
-      ::close(_held);
-    _held = -1;
-    for (const std::filesystem::path& p : _made)
-    {
-      const int fd = ::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-      if (fd < 0)
-        continue;
-      const bool alone = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-      const bool removed = alone && ::rmdir(p.c_str()) == 0;
-      ::close(fd);
-      if (!removed)
-        return;  // the folders above it are not empty either
-    }
-  }
-
-private:
-  // Remembers the folders that making `folder` will make, the deepest first.
-  void NoteMissing(const std::filesystem::path& folder)
-  {
-    std::vector<std::filesystem::path> missing;
-    std::error_code ec;
-    for (std::filesystem::path p = folder; !p.empty() && !std::filesystem::exists(p, ec); p = p.parent_path())
-    {
-      missing.push_back(p);
-      if (p == p.parent_path())
-        break;
-    }
-    for (const std::filesystem::path& p : missing)
-      if (std::find(_made.begin(), _made.end(), p) == _made.end())
-        _made.push_back(p);
-    std::sort(_made.begin(), _made.end(), [](const auto& a, const auto& b) { return a.native().size() > b.native().size(); });
-  }
-
-  // Takes the shared lock on the folder now at that name; false with an empty reason when the folder went
-  // away before it was locked (it is made again), else with the system's.
-  bool Lock(const std::filesystem::path& folder, std::string* why)
-  {
-    why->clear();
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0 && errno == EACCES)
-      return true;  // a folder that may be written but not read is written without the lock
-    if (fd < 0)
-    {
-      if (errno != ENOENT)
-        *why = "cannot make the folder " + folder.string() + ": " + std::strerror(errno);
-      return false;
-    }
-    while (::flock(fd, LOCK_SH) != 0 && errno == EINTR && hostrt::RenderInterruption() == 0)
-    {
-    }
-    struct stat locked = {}, named = {};
-    if (::fstat(fd, &locked) != 0 || ::stat(folder.c_str(), &named) != 0 || locked.st_dev != named.st_dev ||
-        locked.st_ino != named.st_ino)
-    {
-      ::close(fd);
-      return false;
-    }
-    _held = fd;
-    return true;
-  }
-
-  std::vector<std::filesystem::path> _made;
-  int _held = -1;
-};
-
 bool EndsWith(const std::string& s, const std::string& suffix)
 {
   if (s.size() < suffix.size())
@@ -274,12 +157,10 @@ int RenderFrames(const PluginOptions& plugins, const RenderOptions& options, Ren
     first = last = doc->GetTime().GetFrame(Float(doc->GetFps()));
 
   const std::filesystem::path parent = std::filesystem::path(options.output).parent_path();
+  // Declared before the frames' set, so that their temporaries are gone before the folder's removal.
   OutputFolder folder;
   if (!parent.empty() && !folder.Hold(parent, &error))
-  {
-    folder.RemoveMade();
     return Stop(kExitFailure, error);
-  }
   // More threads than cores only share them.
   Int32 threads = options.threads;
   const Int32 cores = Int32(std::max(1u, std::thread::hardware_concurrency()));
@@ -325,12 +206,10 @@ int RenderFrames(const PluginOptions& plugins, const RenderOptions& options, Ren
   for (const std::string& line : hostrt::ConsoleLines())
     std::fprintf(stderr, "%s\n", line.c_str());
   if (!outputError.empty() || !result.ok)
-  {
-    folder.RemoveMade();
     return Stop(kExitFailure, !outputError.empty()  ? outputError
                               : result.error.empty() ? "the render failed"
                                                      : result.error);
-  }
+  folder.Keep();
   return kExitOk;
 }
 }  // namespace
@@ -350,7 +229,8 @@ int RunDemoScenes(const PluginOptions& plugins, const std::string& folder)
   std::string error;
   if (!LoadPlugins(plugins, &error))
     return Stop(kExitFailure, error);
-  if (!MakeFolder(folder, &error))
+  OutputFolder made;
+  if (!made.Hold(folder, &error))
     return Stop(kExitFailure, error);
   // Every scene file is prepared before any replaces its file.
   hostrt::ReplacementSet files;
@@ -370,6 +250,6 @@ int RunDemoScenes(const PluginOptions& plugins, const std::string& folder)
   }
   for (const std::string& path : written)
     std::printf("%s\n", path.c_str());
-  return CommitOutputs(&files);
+  return made.KeepIf(CommitOutputs(&files));
 }
 }  // namespace pantorhost

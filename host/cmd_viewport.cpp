@@ -158,7 +158,8 @@ int RunViewport(const PluginOptions& plugins, const ViewportOptions& options)
   const Vector centre = rig ? rig->GetMg().off : Vector();
   FrameView(options.view, centre, RigRadius(hostrt::DrawRecords(view), rig, centre), camera);
 
-  if (!MakeFolderOf(options.output, &error))
+  OutputFolder made;
+  if (!made.HoldFolderOf(options.output, &error))
     return Stop(kExitFailure, error);
   for (const std::string& line : hostrt::ConsoleLines())
     std::fprintf(stderr, "%s\n", line.c_str());
@@ -167,6 +168,6 @@ int RunViewport(const PluginOptions& plugins, const ViewportOptions& options)
   if (!hostrt::RasteriseDrawRecords(hostrt::DrawRecords(view), camera, options.output, &error))
     return Stop(kExitFailure, error);
   std::printf("%s\n", options.output.c_str());
-  return CommitOutputs(&files);
+  return made.KeepIf(CommitOutputs(&files));
 }
 }  // namespace pantorhost

@@ -283,6 +283,7 @@ TEST_F(BadInputTest, EachIsRefusedWithOneLineAndLeavesTheFilesAsTheyWere)
     {"describe --demo fulldome tag --json >/dev/full", "", 1, "cannot write standard output: No space left on device"},
     {"scene {in}" + json + " >/dev/full", TaggedScene(""), 1, "cannot write standard output: No space left on device"},
     {"describe --demo fulldome tag --bitmaps {dir}/late >/dev/full", "", 1, "cannot write standard output"},
+    {"demo-scenes {dir}/new/scenes >/dev/full", "", 1, "cannot write standard output: No space left on device"},
     {"{fsize} scene {in}" + json, TaggedScene(""), 1, "cannot write " + Expand("{dir}") + "/keep.json: File too large"},
     {"scene {in} -o {dir}/socket.json", TaggedScene(""), 1, "/socket.json: it is a socket: No such device or address"},
     {"{unprivileged} scene {in} -o {dir}/locked/owned.json", TaggedScene(""), 1,
