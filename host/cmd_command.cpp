@@ -149,6 +149,8 @@ int RunCommand(const PluginOptions& plugins, const CommandOptions& options)
   // A command that answered false writes nothing.
   if (!ok)
     return Stop(kExitFailure, "the command \"" + command->name + "\" answered false");
+  // The saved file replaces the old one only once everything printed reached standard output.
+  hostrt::ReplacementSet files;
   if (!options.output.empty())
   {
     BaseDocument* active = GetActiveDocument();
@@ -157,6 +159,6 @@ int RunCommand(const PluginOptions& plugins, const CommandOptions& options)
     if (!hostrt::SaveSceneFile(active, options.output, &error))
       return Stop(kExitFailure, error);
   }
-  return kExitOk;
+  return CommitOutputs(&files);
 }
 }  // namespace pantorhost

@@ -210,9 +210,9 @@ bool SavePicture(const BaseBitmap& picture, const std::filesystem::path& file, s
 // Writes the pictures of the view: every bitmap button's, every group of buttons laid out, the node's
 // icon. False with a reason.
 bool SavePictures(BaseList2D* node, const hostrt::AttributeView& view, const std::string& folder,
-                  std::vector<std::string>* written, std::string* error)
+                  OutputFolder* made, std::vector<std::string>* written, std::string* error)
 {
-  if (!MakeFolder(folder, error))
+  if (!made->Hold(folder, error))
     return false;
   const std::filesystem::path dir(folder);
   for (const hostrt::ViewElement& e : view.elements)
@@ -256,8 +256,12 @@ int Describe(BaseDocument* doc, const DescribeOptions& options, int jsonOutput)
   const UInt32 dirtyDescription = node ? node->GetDirty(DIRTYFLAGS::DESCRIPTION) : 0;
   hostrt::AttributeView view;
   const bool built = node && hostrt::BuildAttributeView(node, &view, &error);
+  // The pictures are all prepared first and replace their files together once the view is printed.
+  OutputFolder made;
+  hostrt::ReplacementSet files;
   std::vector<std::string> written;
-  const bool saved = built && (options.bitmaps.empty() || SavePictures(node, view, options.bitmaps, &written, &error));
+  const bool saved =
+    built && (options.bitmaps.empty() || SavePictures(node, view, options.bitmaps, &made, &written, &error));
   // What the plug-ins printed goes to standard error, out of the way of the view.
   for (const std::string& line : hostrt::ConsoleLines())
     std::fprintf(stderr, "%s\n", line.c_str());
@@ -301,8 +305,7 @@ int Describe(BaseDocument* doc, const DescribeOptions& options, int jsonOutput)
     for (const std::string& file : written)
       std::printf("%s\n", hostrt::TerminalText(file).c_str());
   }
-  std::fflush(stdout);
-  return kExitOk;
+  return made.KeepIf(CommitOutputs(&files));
 }
 }  // namespace
 

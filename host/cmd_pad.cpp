@@ -164,10 +164,13 @@ int RunPad(const PluginOptions& plugins, const PadOptions& options)
   std::printf("%s for parameter %d of \"%s\": %d x %d, %s\n", gui->name.c_str(),
               int(PANTORTAG_STEREO_DIRECTION_PAD), hostrt::TerminalText(tag->GetName().GetStd()).c_str(), int(view->Width()),
               int(view->Height()), VectorText(view->Value()).c_str());
+  // Both pictures are prepared first and replace their files together at the end.
+  OutputFolder made;
+  hostrt::ReplacementSet files;
   std::vector<std::string> written;
   if (!options.output.empty())
   {
-    if (!MakeFolderOf(options.output, &error))
+    if (!made.HoldFolderOf(options.output, &error))
       return Stop(kExitFailure, error);
     const std::string before = BeforeName(options.output);
     if (!view->SavePng(before, &error))
@@ -202,7 +205,6 @@ int RunPad(const PluginOptions& plugins, const PadOptions& options)
     std::fprintf(stderr, "%s\n", line.c_str());
   for (const std::string& file : written)
     std::printf("%s\n", hostrt::TerminalText(file).c_str());
-  std::fflush(stdout);
-  return kExitOk;
+  return made.KeepIf(CommitOutputs(&files));
 }
 }  // namespace pantorhost

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -98,31 +99,6 @@ private:
   std::mutex _mutex;
 };
 
-// The folders that making `folder` makes, the deepest first; the render removes them again when it fails
-// and they are still empty. why: the reason when the folder could not be made, else empty.
-std::vector<std::filesystem::path> CreateFolders(const std::filesystem::path& folder, std::string* why)
-{
-  std::vector<std::filesystem::path> made;
-  std::error_code ec;
-  for (std::filesystem::path p = folder; !p.empty() && !std::filesystem::exists(p, ec); p = p.parent_path())
-  {
-    made.push_back(p);
-    if (p == p.parent_path())
-      break;
-  }
-  why->clear();
-  (void)MakeFolder(folder, why);
-  return made;
-}
-
-void RemoveEmptyFolders(const std::vector<std::filesystem::path>& folders)
-{
-  std::error_code ec;
-  for (const std::filesystem::path& p : folders)
-    if (std::filesystem::is_empty(p, ec) && !ec)
-      std::filesystem::remove(p, ec);
-}
-
 bool EndsWith(const std::string& s, const std::string& suffix)
 {
   if (s.size() < suffix.size())
@@ -183,14 +159,10 @@ int RenderFrames(const PluginOptions& plugins, const RenderOptions& options, Ren
     first = last = doc->GetTime().GetFrame(Float(doc->GetFps()));
 
   const std::filesystem::path parent = std::filesystem::path(options.output).parent_path();
-  std::string folderError;
-  const std::vector<std::filesystem::path> madeFolders = parent.empty() ? std::vector<std::filesystem::path>{}
-                                                                        : CreateFolders(parent, &folderError);
-  if (!folderError.empty())
-  {
-    RemoveEmptyFolders(madeFolders);
-    return Stop(kExitFailure, folderError);
-  }
+  // Declared before the frames' set, so that their temporaries are gone before the folder's removal.
+  OutputFolder folder;
+  if (!parent.empty() && !folder.Hold(parent, &error))
+    return Stop(kExitFailure, error);
   // More threads than cores only share them.
   Int32 threads = options.threads;
   const Int32 cores = Int32(std::max(1u, std::thread::hardware_concurrency()));
@@ -209,26 +181,37 @@ int RenderFrames(const PluginOptions& plugins, const RenderOptions& options, Ren
   job.lastFrame = last;
   job.output = options.output;
   job.threads = threads;
-  // Each frame's file is named as soon as it is written.
-  job.written = [](const std::string& file) {
+  // Each frame is prepared, named on standard output and only then renamed into place. A standard output
+  // that fails keeps that frame's file as it was and stops the render before the next frame; the frames
+  // named before stay.
+  hostrt::ReplacementSet frames;
+  std::string outputError;
+  job.written = [&frames, &outputError](const std::string& file) {
     std::printf("%s\n", hostrt::TerminalText(file).c_str());
-    std::fflush(stdout);
+    std::string why;
+    if (outputError.empty() && StandardOutputWritten(&why) && frames.Commit(&why))
+      return;
+    frames.Discard();
+    if (outputError.empty())
+      outputError = why;
+    hostrt::InterruptRenders(SIGPIPE);
   };
   hostrt::ClearConsole();
   Progress progress(std::string("rendering ") + std::filesystem::path(options.output).filename().string());
   job.progress = [&progress](double share) { progress.Update(share); };
   const hostrt::RenderResult result = hostrt::RenderDocument(job);
   progress.Finish();
+  if (!outputError.empty())
+    hostrt::InterruptRenders(0);
 
   // What the plug-ins said during the render goes to standard error, out of the way of the file names.
   for (const std::string& line : hostrt::ConsoleLines())
     std::fprintf(stderr, "%s\n", line.c_str());
-  if (!result.ok)
-  {
-    if (result.written.empty())
-      RemoveEmptyFolders(madeFolders);
-    return Stop(kExitFailure, result.error.empty() ? "the render failed" : result.error);
-  }
+  if (!outputError.empty() || !result.ok)
+    return Stop(kExitFailure, !outputError.empty()  ? outputError
+                              : result.error.empty() ? "the render failed"
+                                                     : result.error);
+  folder.Keep();
   return kExitOk;
 }
 }  // namespace
@@ -248,8 +231,12 @@ int RunDemoScenes(const PluginOptions& plugins, const std::string& folder)
   std::string error;
   if (!LoadPlugins(plugins, &error))
     return Stop(kExitFailure, error);
-  if (!MakeFolder(folder, &error))
+  OutputFolder made;
+  if (!made.Hold(folder, &error))
     return Stop(kExitFailure, error);
+  // Every scene file is prepared before any replaces its file.
+  hostrt::ReplacementSet files;
+  std::vector<std::string> written;
   for (const DemoPreset& preset : DemoPresets())
   {
     if (preset.command == 0)
@@ -261,9 +248,10 @@ int RunDemoScenes(const PluginOptions& plugins, const std::string& folder)
     const std::string path = (std::filesystem::path(folder) / (preset.title + ".json")).string();
     if (!hostrt::SaveSceneFile(doc, path, &error))
       return Stop(kExitFailure, error);
-    std::printf("%s\n", hostrt::TerminalText(path).c_str());
+    written.push_back(path);
   }
-  std::fflush(stdout);
-  return kExitOk;
+  for (const std::string& path : written)
+    std::printf("%s\n", hostrt::TerminalText(path).c_str());
+  return made.KeepIf(CommitOutputs(&files));
 }
 }  // namespace pantorhost

@@ -48,10 +48,11 @@ int RunScene(const PluginOptions& plugins, const SceneOptions& options)
   if (edited != EditResult::Done)
     return Stop(EditExit(edited), error);
   PrintDocument(doc);
-  std::fflush(stdout);
 
+  // The saved file replaces the old one only once the document also reached standard output.
+  hostrt::ReplacementSet files;
   if (!options.output.empty() && !hostrt::SaveSceneFile(doc, options.output, &error))
     return Stop(kExitFailure, error);
-  return kExitOk;
+  return CommitOutputs(&files);
 }
 }  // namespace pantorhost

@@ -163,14 +163,16 @@ int RunViewport(const PluginOptions& plugins, const ViewportOptions& options)
   const Vector centre = rig ? rig->GetMg().off : Vector();
   FrameView(options.view, centre, RigRadius(hostrt::DrawRecords(view), rig, centre), camera);
 
-  if (!MakeFolderOf(options.output, &error))
+  OutputFolder made;
+  if (!made.HoldFolderOf(options.output, &error))
     return Stop(kExitFailure, error);
   for (const std::string& line : hostrt::ConsoleLines())
     std::fprintf(stderr, "%s\n", line.c_str());
+  // The picture replaces its file once its name reached standard output.
+  hostrt::ReplacementSet files;
   if (!hostrt::RasteriseDrawRecords(hostrt::DrawRecords(view), camera, options.output, &error))
     return Stop(kExitFailure, error);
   std::printf("%s\n", hostrt::TerminalText(options.output).c_str());
-  std::fflush(stdout);
-  return kExitOk;
+  return made.KeepIf(CommitOutputs(&files));
 }
 }  // namespace pantorhost

@@ -4,9 +4,11 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "c4d_basedocument.h"
 #include "commands.h"
+#include "host_files.h"
 
 namespace pantorhost
 {
@@ -21,10 +23,50 @@ bool CheckDocumentSource(const std::string& command, const std::string& scene, c
 BaseDocument* OpenDocument(const PluginOptions& plugins, const std::string& scene, const std::string& demo,
                            std::string* error);
 
-// Makes folder and the folders above it that are missing; false with "cannot make the folder F: <reason>".
-bool MakeFolder(const std::filesystem::path& folder, std::string* why);
-// Makes the folder an output file goes into (none for a bare file name), as MakeFolder.
-bool MakeFolderOf(const std::string& file, std::string* why);
+// The folder a command's files go into, made where it is missing and held with a shared lock while the
+// command runs. A command that does not keep it (it failed) removes the folders it made while they are
+// still empty, but only those no other run holds (it must lock them alone), so that a run never removes the
+// folder another run writes into. Declared before the command's ReplacementSet, so that the temporaries are
+// gone before the folders are removed.
+class OutputFolder
+{
+public:
+  OutputFolder() = default;
+  OutputFolder(const OutputFolder&) = delete;
+  OutputFolder& operator=(const OutputFolder&) = delete;
+  ~OutputFolder();
+
+  // Makes the folder and locks it; a folder another run removed before it was locked is made again.
+  // False with "cannot make the folder F: <reason>".
+  bool Hold(const std::filesystem::path& folder, std::string* why);
+  // Holds the folder an output file goes into (none for a bare file name), as Hold.
+  bool HoldFolderOf(const std::string& file, std::string* why);
+  // The command succeeded: the folders stay.
+  void Keep() { _kept = true; }
+  // Keeps the folders when the exit code is kExitOk; answers the code.
+  int KeepIf(int code)
+  {
+    _kept = _kept || code == kExitOk;
+    return code;
+  }
+
+private:
+  void NoteMissing(const std::filesystem::path& folder);
+  bool Lock(const std::filesystem::path& folder, std::string* why);
+
+  std::vector<std::filesystem::path> _made;  // the deepest first
+  int _held = -1;
+  bool _kept = false;
+};
+
+
+// Flushes what the subcommand printed; false with "cannot write standard output: <reason>" when any of it
+// could not be written.
+bool StandardOutputWritten(std::string* why);
+// The end of a subcommand that prints and writes files: its files are prepared in the set, then standard
+// output is flushed and checked, and only then are the files renamed into place. kExitOk, or kExitFailure
+// with the reason; a standard output that failed leaves every file as it was.
+int CommitOutputs(hostrt::ReplacementSet* files);
 
 // Every reason the host program gives, fatal or not, is one line on standard error: "pantorhost: reason".
 void PrintReason(const std::string& reason);

@@ -1,6 +1,7 @@
 // pantorhost: a headless host that loads Pantor360Cam plug-in folders and drives them.
 #include <CLI/CLI.hpp>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <ext/stdio_sync_filebuf.h>
@@ -32,8 +33,25 @@ void EndBySignal(int signal)
   std::raise(signal);
 }
 
+// The signals the caller had ignored when pantorhost started (nohup's SIGHUP, a background job's SIGINT):
+// they stay ignored, whatever handler a subcommand would install.
+sigset_t g_ignoredAtStart;
+
+void NoteIgnoredSignals()
+{
+  sigemptyset(&g_ignoredAtStart);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+  {
+    struct sigaction current{};
+    if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
+      sigaddset(&g_ignoredAtStart, signal);
+  }
+}
+
 void Catch(int signal, void (*handler)(int))
 {
+  if (sigismember(&g_ignoredAtStart, signal))
+    return;
   struct sigaction action{};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
@@ -42,8 +60,12 @@ void Catch(int signal, void (*handler)(int))
 
 void CatchEndingSignals()
 {
+  NoteIgnoredSignals();
   for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
     Catch(signal, &EndBySignal);
+  // A write past the file-size limit fails with EFBIG and is reported like any failed write, instead of
+  // ending the program in the middle of it.
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 // SIGINT and SIGTERM stop a render at its next row; it then fails with a line that names the signal.
@@ -62,10 +84,12 @@ void CatchRenderSignals()
 // first failure's reason (stdio drops its buffer and the reason with it), so that the end of the program
 // can say why standard output failed.
 int g_outputError = 0;
+// Where that stream writes: standard output, or standard error while an output file is standard output.
+int g_printTo = STDOUT_FILENO;
 
 ssize_t WriteStandardOutput(void*, const char* data, size_t size)
 {
-  if (const int err = hostrt::WriteAll(STDOUT_FILENO, data, size))
+  if (const int err = hostrt::WriteAll(g_printTo, data, size))
   {
     if (g_outputError == 0)
       g_outputError = err;
@@ -112,6 +136,41 @@ int FinishStandardOutput()
   return g_outputError;
 }
 
+// True when the file name leads to the file standard output writes to (a link to /dev/stdout, /dev/fd/1,
+// the file standard output was redirected into).
+bool NamesStandardOutput(const std::string& name)
+{
+  struct stat file = {}, out = {};
+  return !name.empty() && ::stat(name.c_str(), &file) == 0 && ::fstat(STDOUT_FILENO, &out) == 0 &&
+         file.st_dev == out.st_dev && file.st_ino == out.st_ino;
+}
+
+// An output file that is standard output gets it to itself: what the subcommand prints goes to standard
+// error, so that a piped picture or scene is not followed by its file name.
+void KeepStandardOutputFor(const std::string& output)
+{
+  if (NamesStandardOutput(output))
+    g_printTo = STDERR_FILENO;
+}
+
+// An empty name names no file: a usage error rather than nothing written.
+const CLI::Validator kNamed(
+  [](std::string& name) { return name.empty() ? std::string("the name is empty") : std::string(); }, "NAME");
+
+}  // namespace
+
+bool pantorhost::StandardOutputWritten(std::string* why)
+{
+  if (const int err = FinishStandardOutput())
+  {
+    *why = std::string("cannot write standard output: ") + std::strerror(err);
+    return false;
+  }
+  return true;
+}
+
+namespace
+{
 // Bad usage: one line with the reason.
 int Usage(const std::string& why)
 {
@@ -164,7 +223,7 @@ try
     ->check(CLI::ExistingDirectory)
     ->allow_extra_args(false);
   sceneCmd->add_option("--add-tag", scene.addTagTo, "Put a new camera tag on the object with this name");
-  sceneCmd->add_option("-o,--output", scene.output, "Save the evaluated document to this scene file");
+  sceneCmd->add_option("-o,--output", scene.output, "Save the evaluated document to this scene file")->check(kNamed);
   EditOptions sceneEdits;
   AddEditOptions(sceneCmd, &sceneEdits);
 
@@ -184,7 +243,9 @@ try
                         "NODE.ID=VALUE (repeatable): NODE tag, effect, render or camera; VALUE a whole number, "
                         "number, true, false, x,y,z or \"text\" (also a file name)");
   renderCmd->add_option("--threads", render.threads, "Render threads (default 0: all cores)");
-  renderCmd->add_option("-o,--output", render.output, "Output image; frames of a range are numbered")->required();
+  renderCmd->add_option("-o,--output", render.output, "Output image; frames of a range are numbered")
+    ->required()
+    ->check(kNamed);
 
   ViewportOptions viewport;
   CLI::App* viewportCmd = app.add_subcommand(
@@ -199,7 +260,7 @@ try
                           "perspective (default: from behind, right and above), top, front or right (parallel)");
   viewportCmd->add_option("--size", viewport.size, "Picture size WxH (default 1024x768)");
   viewportCmd->add_option("--set", viewport.sets, "NODE.ID=VALUE (repeatable), as for render");
-  viewportCmd->add_option("-o,--output", viewport.output, "Output picture (.png)")->required();
+  viewportCmd->add_option("-o,--output", viewport.output, "Output picture (.png)")->required()->check(kNamed);
   DescribeOptions describe;
   std::vector<std::string> describeArgs;
   CLI::App* describeCmd = app.add_subcommand(
@@ -217,7 +278,8 @@ try
   describeCmd->add_flag("--json", describe.json, "Print the view as JSON");
   describeCmd->add_option("--bitmaps", describe.bitmaps,
                           "Save the bitmap-button pictures, the pictures of groups of buttons and the icon as PNG "
-                          "into this folder");
+                          "into this folder")
+    ->check(kNamed);
   EditOptions describeEdits;
   AddEditOptions(describeCmd, &describeEdits);
   CommandOptions command;
@@ -235,12 +297,12 @@ try
   commandCmd->add_option("--select", command.select, "Select the object with this name first");
   commandCmd->add_option("--sub", command.sub, "Choose this entry of the command's submenu")->check(CLI::PositiveNumber);
   commandCmd->add_flag("--undo", command.undo, "Undo the last step afterwards and print the document again");
-  commandCmd->add_option("-o,--output", command.output, "Save the active document to this scene file");
+  commandCmd->add_option("-o,--output", command.output, "Save the active document to this scene file")->check(kNamed);
 
   std::string demoFolder;
   CLI::App* demoScenesCmd =
     app.add_subcommand("demo-scenes", "Write the demo presets as scene files into a folder");
-  demoScenesCmd->add_option("folder", demoFolder, "Folder for the scene files")->required();
+  demoScenesCmd->add_option("folder", demoFolder, "Folder for the scene files")->required()->check(kNamed);
   demoScenesCmd->add_option("--plugins", plugins.folders, "Plug-in folder to load (repeatable); default: the newest built one")
     ->check(CLI::ExistingDirectory)
     ->allow_extra_args(false);
@@ -256,7 +318,8 @@ try
   padCmd->add_option("--click", pad.click, "Click at X,Y (pad pixels)");
   padCmd->add_option("--drag", pad.drag, "Drag along X1,Y1:X2,Y2:... (pad pixels)");
   padCmd->add_flag("--double-click", pad.doubleClick, "Double-click on the pad");
-  padCmd->add_option("-o,--output", pad.output, "The pad after the gesture as PNG; OUT-before.png before it");
+  padCmd->add_option("-o,--output", pad.output, "The pad after the gesture as PNG; OUT-before.png before it")
+    ->check(kNamed);
 
   try
   {
@@ -291,6 +354,9 @@ try
     if (describeArgs.size() == 2)
       describe.scene = describeArgs.front();
   }
+
+  for (const std::string* output : {&scene.output, &render.output, &viewport.output, &command.output, &pad.output})
+    KeepStandardOutputFor(*output);
 
   if (info->parsed())
     return RunInfo(plugins);

@@ -3,9 +3,12 @@
 // failed, interrupted or concurrent write never destroys the good file that was there.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 typedef struct _cairo_surface cairo_surface_t;
 
@@ -19,9 +22,16 @@ namespace hostrt
 // temporary and renames it over the target; destroyed without a commit, the temporary is removed and the
 // target is left as it was. A signal that ends the program removes the temporaries too (RemoveTemporaries).
 //
+// A file that replaces another keeps its permissions and, where the process may change them, its owner and
+// group; an owner or group that cannot be kept takes away the rights that would go to other people with it,
+// so no one can do more with the new file than with the old one. Until then the temporary is readable by
+// its writer alone. A new file gets the permissions a plain create gives under the process's mask.
+//
 // A target that is a symbolic link is written through: the link stays and the file it names is replaced.
 // A target that exists and is no regular file (a device, a FIFO) is never replaced by one: the content is
-// written into it directly. A folder is refused ("Is a directory").
+// written into it directly. A folder is refused ("Is a directory"), a socket too.
+//
+// While a ReplacementSet is open on the thread, Commit only prepares the file and the set renames it.
 class FileReplacement
 {
 public:
@@ -43,12 +53,15 @@ public:
   // Appends bytes to the content (for writers that hand their output over in pieces); false once a write
   // failed, and Commit then fails with the system's reason.
   bool Write(const void* data, size_t size);
-  // Checks the writes, syncs the temporary and renames it into place; false with the system's reason (the
-  // temporary is then removed and the target is untouched).
+  // Checks the writes, syncs the temporary, gives it the target's permissions and owner, and renames it into
+  // place (or hands it to the open ReplacementSet); false with the system's reason (the temporary is then
+  // removed and the target is untouched).
   bool Commit(std::string* error);
 
 private:
+  friend class ReplacementSet;
   bool Fail(int err);
+  bool Prepare();
   std::string Reason() const;
 
   std::string _path;
@@ -59,11 +72,51 @@ private:
   int _fd = -1;             // open for Write
   int _slot = -1;           // where a signal handler finds the temporary
   int _errno = 0;           // the first failure
+  std::string _note;        // what the failure is about, before the system's words; empty: the file itself
+  mode_t _created = 0;      // the temporary's permissions as made (the process's mask applied)
   bool _direct = false;
   bool _committed = false;
 };
 
-// write(2) until everything is written, again after a signal; 0, or the errno of the write that failed.
+// The files of one command, replaced together: each is prepared whole (written, checked, synced, given its
+// target's permissions) before any of them is renamed, so that a command that fails while preparing its
+// files, or whose standard output fails, changes none of them. While the set is open on a thread, the
+// FileReplacements committed on that thread are handed to it; sets nest, the innermost takes the files.
+// Commit renames the prepared files in the order they were prepared and leaves the set open for more;
+// destroyed, the set removes the temporaries it still holds and their targets stay as they were. A rename
+// that fails (the file system changed under the command) leaves the files renamed before it in place.
+class ReplacementSet
+{
+public:
+  ReplacementSet();
+  ~ReplacementSet();
+  ReplacementSet(const ReplacementSet&) = delete;
+  ReplacementSet& operator=(const ReplacementSet&) = delete;
+
+  // Renames every prepared file into place; false with the reason of the first that failed.
+  bool Commit(std::string* error);
+  // Removes the prepared temporaries; their targets stay as they were.
+  void Discard();
+  size_t Prepared() const { return _files.size(); }
+
+private:
+  friend class FileReplacement;
+  struct File
+  {
+    std::string path;        // as the command named it
+    std::string tempLeaf;    // the temporary in the folder
+    std::string targetLeaf;  // the file it replaces
+    int folder = -1;
+    int slot = -1;
+  };
+  static void Release(File* file, bool remove);
+
+  std::vector<File> _files;
+  ReplacementSet* _outer = nullptr;
+};
+
+// write(2) until everything is written, again after a signal unless a render interruption is pending; 0, or
+// the errno of the write that failed.
 int WriteAll(int fd, const void* data, size_t size);
 
 // Writes `content` to `path` through a FileReplacement; false with a one-line reason.

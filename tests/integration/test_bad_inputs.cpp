@@ -2,9 +2,12 @@
 // files it would have written as they were (no output, no temporary, the old file intact).
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -91,6 +94,9 @@ protected:
     fs::create_directories(dir / "folder.png");
     ::mkfifo((dir / "pipe.json").c_str(), 0600);
     fs::create_directories(dir / "demos" / "Fulldome.json");
+    // Names taken by folders after the first files a command writes.
+    fs::create_directories(dir / "late" / "Cubemap.json");
+    fs::create_directories(dir / "pictures" / "icon.png");
     Write("keep.png", "an earlier picture");
     Write("keep.json", "an earlier scene");
     // A module cut short, a file that is no module at all, and a whole module without its resources.
@@ -112,10 +118,21 @@ protected:
     fs::create_directories(dir / "unreadable" / "pantor360camr23");
     Write("unreadable/pantor360camr23/pantor360camr23.so", bytes);
     fs::permissions(dir / "unreadable" / "pantor360camr23" / "pantor360camr23.so", fs::perms::none);
+    // A writable file in it, and a socket.
     fs::create_directories(dir / "locked");
+    Write("locked/owned.json", "an earlier scene");
     fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    _socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", (dir / "socket.json").c_str());
+    ::bind(_socket, reinterpret_cast<sockaddr*>(&address), sizeof(address));
   }
-  void TearDown() override { fs::remove_all(dir); }
+  void TearDown() override
+  {
+    ::close(_socket);
+    fs::remove_all(dir);
+  }
 
   void Write(const std::string& name, const std::string& content) const
   {
@@ -142,9 +159,14 @@ protected:
   }
 
   // Rows that start with "{unprivileged}" run without the power to read or write past file permissions,
-  // which root otherwise has.
+  // which root otherwise has; rows that start with "{fsize}" may write files of 1 KiB at most.
   static std::string Runner(std::string* args)
   {
+    if (const std::string mark = "{fsize} "; args->rfind(mark, 0) == 0)
+    {
+      args->erase(0, mark.size());
+      return "prlimit --fsize=1024";
+    }
     const std::string mark = "{unprivileged} ";
     if (args->rfind(mark, 0) != 0)
       return "";
@@ -162,6 +184,7 @@ protected:
   }
 
   fs::path dir;
+  int _socket = -1;
 };
 
 TEST_F(BadInputTest, EachIsRefusedWithOneLineAndLeavesTheFilesAsTheyWere)
@@ -276,6 +299,24 @@ TEST_F(BadInputTest, EachIsRefusedWithOneLineAndLeavesTheFilesAsTheyWere)
     {"viewport --demo fulldome --size 65536x65536 -o {dir}/keep.png", "", 1,
      "the viewport needs 32.1 GB for 65536 x 65536 pixels, more than the machine's"},
     {"describe --demo fulldome tag --json >/dev/full", "", 1, "cannot write standard output: No space left on device"},
+    {"scene {in}" + json + " >/dev/full", TaggedScene(""), 1, "cannot write standard output: No space left on device"},
+    {"describe --demo fulldome tag --bitmaps {dir}/late >/dev/full", "", 1, "cannot write standard output"},
+    {"demo-scenes {dir}/new/scenes >/dev/full", "", 1, "cannot write standard output: No space left on device"},
+    {"{fsize} scene {in}" + json, TaggedScene(""), 1, "cannot write " + Expand("{dir}") + "/keep.json: File too large"},
+    {"scene {in} -o {dir}/socket.json", TaggedScene(""), 1, "/socket.json: it is a socket: No such device or address"},
+    {"{unprivileged} scene {in} -o {dir}/locked/owned.json", TaggedScene(""), 1,
+     "cannot write " + Expand("{dir}") + "/locked/owned.json: the folder " + Expand("{dir}") +
+       "/locked is not writable: Permission denied"},
+    // A command that writes several files writes none when one of them cannot be written.
+    {"demo-scenes {dir}/late", "", 1, "/late/Cubemap.json: Is a directory"},
+    {"pad --demo fulldome -o {dir}/folder.png", "", 1, "cannot write " + Expand("{dir}") + "/folder.png: Is a directory"},
+    {"describe --demo fulldome tag --bitmaps {dir}/pictures", "", 1, "/pictures/icon.png: Is a directory"},
+    // An empty name names no output.
+    {"scene {in} -o ''", TaggedScene(""), 2, "--output: the name is empty"},
+    {"command --new 'Pantor360Cam Manual' -o ''", "", 2, "--output: the name is empty"},
+    {"pad --demo fulldome -o ''", "", 2, "--output: the name is empty"},
+    {"describe --demo fulldome tag --bitmaps ''", "", 2, "--bitmaps: the name is empty"},
+    {"render --demo fulldome -o ''", "", 2, "--output: the name is empty"},
     {"info >/dev/full", "", 1, "cannot write standard output: No space left on device"},
     // A command that answers false, or leaves nothing to save, writes nothing.
     {"command --new 'Pantor360Cam Examples' -o {dir}/keep.json", "", 1, "nothing to save into"},
@@ -349,5 +390,24 @@ TEST_F(BadInputTest, PluginFolderOptionLeavesTheSceneArgument)
   const HostRun r = RunPantorhost("scene --plugins " + folder + " " + Expand("{in}"), (dir / "err.txt").string());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("Cam"), std::string::npos);
+}
+
+// An output that is standard output (a link to /dev/stdout, /dev/fd/1) has it alone: what the command
+// prints goes to standard error, so the file that comes out is whole.
+TEST_F(BadInputTest, AnOutputOnStandardOutputHasItAlone)
+{
+  Write("in.json", TaggedScene(""));
+  fs::create_symlink("/dev/stdout", dir / "out.png");
+  const std::string png = "\x89PNG", end = std::string("IEND\xae\x42\x60\x82", 8);
+  const HostRun picture =
+    RunPantorhost("render --demo fulldome --size 16x16 -o " + Expand("{dir}/out.png"), (dir / "err.txt").string());
+  EXPECT_EQ(picture.status, 0) << picture.err;
+  EXPECT_EQ(picture.out.rfind(png, 0), 0u);
+  EXPECT_EQ(picture.out.substr(picture.out.size() - std::min(picture.out.size(), end.size())), end);
+
+  const HostRun scene = RunPantorhost("scene " + Expand("{in}") + " -o /dev/fd/1", (dir / "err.txt").string());
+  EXPECT_EQ(scene.status, 0) << scene.err;
+  EXPECT_EQ(scene.out.rfind("{\n  \"format\": \"pantor-scene 1\"", 0), 0u) << scene.out.substr(0, 100);
+  EXPECT_NE(scene.err.find("Cam"), std::string::npos);
 }
 }  // namespace

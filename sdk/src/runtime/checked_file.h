@@ -12,16 +12,21 @@
 #include <string>
 
 #include "host_files.h"
+#include "host_render.h"
 
 namespace hostrt
 {
 class CheckedFile : public OIIO::Filesystem::IOFile
 {
 public:
-  // Opens path for writing; Failure says why when it could not.
+  // Opens path for writing; Failure says why when it could not. Opening a FIFO waits for its reader, again
+  // after a signal unless a render interruption is pending.
   static std::unique_ptr<CheckedFile> Open(const std::string& path)
   {
-    FILE* stream = std::fopen(path.c_str(), "wb");
+    FILE* stream = nullptr;
+    do
+      stream = std::fopen(path.c_str(), "wb");
+    while (!stream && errno == EINTR && RenderInterruption() == 0);
     auto file = std::unique_ptr<CheckedFile>(new CheckedFile(stream));
     if (!stream)
       file->_failure = std::strerror(errno);
@@ -124,7 +129,12 @@ private:
   bool Fail(Failed what, std::string* error, const std::string& why)
   {
     _failed = what;
-    if (error)
+    if (!error)
+      return false;
+    // A file that a render's interruption broke off says so, as the render does.
+    if (const int signal = RenderInterruption(); signal != 0 && what == Failed::File)
+      *error = InterruptionText(signal);
+    else
       *error = "cannot write " + _path + ": " + why;
     return false;
   }

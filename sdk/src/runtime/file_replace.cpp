@@ -1,5 +1,6 @@
-// Replacing files whole: a unique temporary beside the target, checked, synced and renamed over it; a
-// device or FIFO written into directly; temporaries a signal handler can find and remove.
+// Replacing files whole: a unique temporary beside the target, checked, synced, given the target's
+// permissions and owner, and renamed over it, alone or together with the other files of a command; a device
+// or FIFO written into directly; temporaries a signal handler can find and remove.
 #include <cairo.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "host_files.h"
+#include "host_render.h"
 
 namespace
 {
@@ -112,6 +114,55 @@ void FillRandom(std::string* pattern, size_t at)
     (*pattern)[at + i] = kLetters[random() % (sizeof(kLetters) - 1)];
 }
 
+// The folder as a reason names it: absolute, without a trailing separator.
+std::string FolderName(const fs::path& folder)
+{
+  std::error_code ec;
+  std::string name = fs::absolute(folder, ec).lexically_normal().string();
+  if (ec)
+    name = folder.string();
+  while (name.size() > 1 && name.back() == '/')
+    name.pop_back();
+  return name;
+}
+
+// The permission bits of a file that replaces one of `mode` (set-ID and sticky bits are not carried over to
+// new content). Kept as they are when the owner and group are kept; otherwise no one gets more than before:
+// a new group no more than everyone else had and the old group, now among everyone else, no more than it
+// had; a new owner (the writer) no more than the writer could do with the old file, and the old owner, now
+// in the group or among everyone else, no more than it had.
+mode_t KeptMode(mode_t mode, bool ownerKept, bool groupKept, mode_t writerRights)
+{
+  mode_t user = (mode >> 6) & 7, group = (mode >> 3) & 7, other = mode & 7;
+  if (!groupKept)
+  {
+    const mode_t oldGroup = group;
+    group &= other;
+    other &= oldGroup;
+  }
+  if (!ownerKept)
+  {
+    const mode_t oldUser = user;
+    user &= writerRights;
+    group &= oldUser;
+    other &= oldUser;
+  }
+  return (user << 6) | (group << 3) | other;
+}
+
+// What the process may do with the file (read, write, run) as permission bits of one class.
+mode_t WriterRights(int folder, const char* leaf)
+{
+  mode_t rights = 0;
+  for (const auto& [bit, how] : {std::pair{mode_t(4), R_OK}, std::pair{mode_t(2), W_OK}, std::pair{mode_t(1), X_OK}})
+    if (::faccessat(folder, leaf, how, AT_EACCESS) == 0)
+      rights |= bit;
+  return rights;
+}
+
+// The open set that takes the files committed on this thread; null when none is open.
+thread_local hostrt::ReplacementSet* t_openSet = nullptr;
+
 }  // namespace
 
 namespace hostrt
@@ -122,7 +173,7 @@ int WriteAll(int fd, const void* data, size_t size)
   while (size > 0)
   {
     const ssize_t n = ::write(fd, bytes, size);
-    if (n < 0 && errno == EINTR)
+    if (n < 0 && errno == EINTR && RenderInterruption() == 0)
       continue;
     if (n <= 0)
       return n < 0 ? errno : EIO;
@@ -143,9 +194,16 @@ FileReplacement::FileReplacement(std::string path) : _path(std::move(path))
       _errno = EISDIR;
       return;
     }
+    if (S_ISSOCK(st.st_mode))
+    {
+      // A socket cannot be opened as a file (the system says ENXIO, which names no socket).
+      _errno = ENXIO;
+      _note = "it is a socket";
+      return;
+    }
     if (!S_ISREG(st.st_mode))
     {
-      // A device, FIFO or socket stays what it is; the content goes into it.
+      // A device or FIFO stays what it is; the content goes into it.
       _direct = true;
       _temp = _path;
       return;
@@ -156,6 +214,7 @@ FileReplacement::FileReplacement(std::string path) : _path(std::move(path))
     _errno = errno;
     return;
   }
+  const bool replacing = S_ISREG(st.st_mode);
   std::string target = _path;
   if (const int err = FollowLinks(&target))
   {
@@ -192,10 +251,22 @@ FileReplacement::FileReplacement(std::string path) : _path(std::move(path))
     {
       _tempLeaf = leaf;
       _temp = (folder / leaf).string();
+      struct stat made = {};
+      _created = ::fstat(_fd, &made) == 0 ? made.st_mode & 0777 : 0600;
+      // Until it has the replaced file's permissions, the content is its writer's alone.
+      if (replacing && ::fchmod(_fd, _created & 0700) != 0)
+        _errno = errno;
       return;
     }
     const int err = errno;
     MarkLive(_slot, _folder, leaf, false);
+    if (err == EACCES || err == EPERM || err == EROFS)
+    {
+      // The file may well be writable; what the replacement needs is its folder.
+      _errno = err;
+      _note = "the folder " + FolderName(folder) + " is not writable";
+      return;
+    }
     if (err != EEXIST)
     {
       _errno = err;
@@ -222,7 +293,11 @@ FileReplacement::~FileReplacement()
 
 std::string FileReplacement::Reason() const
 {
-  return "cannot write " + _path + ": " + std::strerror(_errno);
+  // A write that a render's interruption broke off says so, as the render does.
+  if (_errno == EINTR)
+    if (const int signal = RenderInterruption())
+      return InterruptionText(signal);
+  return "cannot write " + _path + ": " + (_note.empty() ? "" : _note + ": ") + std::strerror(_errno);
 }
 
 bool FileReplacement::Ready(std::string* error) const
@@ -245,15 +320,52 @@ bool FileReplacement::Write(const void* data, size_t size)
 {
   if (_temp.empty() || _errno != 0)
     return false;
-  if (_fd < 0)
+  // Only a target written directly is opened here; the temporary is open from the start. Opening a FIFO
+  // waits for its reader, again after a signal unless a render interruption is pending.
+  while (_fd < 0)
   {
-    // Only a target written directly is opened here; the temporary is open from the start.
     _fd = ::open(_temp.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
-    if (_fd < 0)
+    if (_fd < 0 && (errno != EINTR || RenderInterruption() != 0))
       return Fail(errno);
   }
   if (const int err = WriteAll(_fd, data, size))
     return Fail(err);
+  return true;
+}
+
+// Gives the temporary the replaced file's owner, group and permissions (a new file's permissions as made),
+// syncs and closes it; false with the first failure recorded.
+bool FileReplacement::Prepare()
+{
+  struct stat old = {};
+  if (::fstatat(_folder, _targetLeaf.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode))
+  {
+    // The owner and group where the process may set them; a process that may not (EPERM, or ids the file
+    // system does not know) keeps what it can, and the permissions then narrow.
+    if (::fchown(_fd, old.st_uid, old.st_gid) != 0)
+    {
+      if (errno != EPERM && errno != EINVAL)
+        return Fail(errno);
+      if (::fchown(_fd, uid_t(-1), old.st_gid) != 0 && errno != EPERM && errno != EINVAL)
+        return Fail(errno);
+    }
+    struct stat now = {};
+    if (::fstat(_fd, &now) != 0)
+      return Fail(errno);
+    const bool ownerKept = now.st_uid == old.st_uid;
+    const mode_t rights = ownerKept ? 0 : WriterRights(_folder, _targetLeaf.c_str());
+    if (::fchmod(_fd, KeptMode(old.st_mode, ownerKept, now.st_gid == old.st_gid, rights)) != 0)
+      return Fail(errno);
+  }
+  else if (::fchmod(_fd, _created) != 0)
+    return Fail(errno);
+  // The content reaches the disk before its name does.
+  if (::fsync(_fd) != 0)
+    return Fail(errno);
+  const int closed = ::close(_fd);
+  _fd = -1;
+  if (closed != 0 && errno != EINTR)
+    return Fail(errno);
   return true;
 }
 
@@ -276,37 +388,93 @@ bool FileReplacement::Commit(std::string* error)
     return true;
   if (_temp.empty() || _errno != 0)
     return fail(_errno ? _errno : EIO);
-  if (!_direct)
-  {
-    // The content reaches the disk before its name does.
-    if (::fsync(_fd) != 0)
-      return fail(errno);
-  }
-  if (_fd >= 0)
-  {
-    const int closed = ::close(_fd);
-    _fd = -1;
-    if (closed != 0 && errno != EINTR)
-      return fail(errno);
-  }
   if (_direct)
   {
+    if (_fd >= 0)
+    {
+      const int closed = ::close(_fd);
+      _fd = -1;
+      if (closed != 0 && errno != EINTR)
+        return fail(errno);
+    }
     _committed = true;
     return true;
   }
-  if (::renameat(_folder, _tempLeaf.c_str(), _folder, _targetLeaf.c_str()) != 0)
-    return fail(errno);
+  if (!Prepare())
+    return fail(_errno);
   _committed = true;
-  MarkLive(_slot, _folder, "", false);
-  // The rename itself is made durable by syncing the folder; a folder that cannot be synced still holds
-  // the complete file.
-  const int folder = ::openat(_folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0)
+  ReplacementSet::File file{_path, _tempLeaf, _targetLeaf, _folder, _slot};
+  // The temporary now belongs to the file's set, or to this call until it is renamed.
+  _folder = -1;
+  _slot = -1;
+  _tempLeaf.clear();
+  if (t_openSet)
   {
-    (void)::fsync(folder);
-    ::close(folder);
+    t_openSet->_files.push_back(std::move(file));
+    return true;
   }
-  return true;
+  ReplacementSet alone;
+  alone._files.push_back(std::move(file));
+  return alone.Commit(error);
+}
+
+ReplacementSet::ReplacementSet() : _outer(t_openSet)
+{
+  t_openSet = this;
+}
+
+ReplacementSet::~ReplacementSet()
+{
+  Discard();
+  t_openSet = _outer;
+}
+
+void ReplacementSet::Release(File* file, bool remove)
+{
+  if (remove)
+    ::unlinkat(file->folder, file->tempLeaf.c_str(), 0);
+  if (file->slot >= 0)
+  {
+    MarkLive(file->slot, file->folder, "", false);
+    g_temporaries[file->slot].taken.store(false);
+  }
+  if (file->folder >= 0)
+    ::close(file->folder);
+}
+
+void ReplacementSet::Discard()
+{
+  for (File& file : _files)
+    Release(&file, true);
+  _files.clear();
+}
+
+bool ReplacementSet::Commit(std::string* error)
+{
+  bool ok = true;
+  for (File& file : _files)
+  {
+    if (ok && ::renameat(file.folder, file.tempLeaf.c_str(), file.folder, file.targetLeaf.c_str()) != 0)
+    {
+      ok = false;
+      if (error)
+        *error = "cannot write " + file.path + ": " + std::strerror(errno);
+    }
+    else if (ok)
+    {
+      // The rename itself is made durable by syncing the folder; a folder that cannot be synced still
+      // holds the complete file.
+      const int folder = ::openat(file.folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (folder >= 0)
+      {
+        (void)::fsync(folder);
+        ::close(folder);
+      }
+    }
+    Release(&file, !ok);
+  }
+  _files.clear();
+  return ok;
 }
 
 bool ReplaceFileContent(const std::string& path, std::string_view content, std::string* error)
