@@ -120,8 +120,9 @@ TEST_F(BadFilesTest, UnusableImagesAreRefusedWithTheirReason)
       {"text", [&] { return Text("notes.png", "no picture here\n"); }, IMAGERESULT::WRONGTYPE,
        "not a picture in a format the host reads"},
       {"truncated PNG", [&] { return TruncatedPng(); }, IMAGERESULT::FILESTRUCTURE, "truncated PNG file"},
-      // A strip cut short, in libtiff's words.
-      {"truncated TIFF", [&] { return TruncatedTiff(); }, IMAGERESULT::FILEERROR, "Read error at scanline"},
+      // A strip cut short: libtiff says "Read error at scanline 4294967295; got 4052 bytes, expected 4254".
+      {"truncated TIFF", [&] { return TruncatedTiff(); }, IMAGERESULT::FILEERROR,
+       "truncated TIFF file (a strip of 4254 bytes runs past the file's end, which holds 4052 of them)"},
       {"header of 100000 x 100000", [&] { return Text("huge.ppm", "P6\n100000 100000\n255\n"); },
        IMAGERESULT::OUTOFMEMORY, "100000 x 100000 pixels need"},
       {"volume of 2 slices", [] { return (kData / "volume_2_slices.dds").string(); }, IMAGERESULT::FILESTRUCTURE,
@@ -349,7 +350,7 @@ TEST_F(BadFilesTest, UnreadableMaskAndLogoFallBackWithAWord)
       {"FIFO as mask", Fifo(), mask, maskSaid, "not a regular file"},
       {"device as mask", "/dev/zero", mask, maskSaid, "not a regular file"},
       {"truncated mask", TruncatedPng(), mask, maskSaid, "truncated PNG file"},
-      {"truncated TIFF as logo", TruncatedTiff(), logo, logoSaid, "Read error at scanline"},
+      {"truncated TIFF as logo", TruncatedTiff(), logo, logoSaid, "truncated TIFF file (a strip of"},
       {"folder as logo", Folder(), logo, logoSaid, "Is a directory"},
       {"volume as logo", (kData / "volume_2_slices.dds").string(), logo, logoSaid, "a volume image of 2 slices"},
   };
