@@ -18,7 +18,6 @@
 #include <cctype>
 #include <limits>
 #include <mutex>
-#include <regex>
 #include <stdexcept>
 #include <iterator>
 #include <map>
@@ -795,15 +794,18 @@ std::string FormatName(const std::string& format)
 // 4254", said as what it means for the file; any other reason as it is.
 std::string TiffReason(const std::string& reason)
 {
-  static const std::regex cut(
-      "Read error (at scanline [0-9]+|on strip [0-9]+|at row [0-9]+, col [0-9]+, tile [0-9]+); got ([0-9]+) bytes, "
-      "expected ([0-9]+)");
-  std::smatch m;
-  if (!std::regex_search(reason, m, cut))
+  // "... got N bytes, expected M" after "Read error at scanline", "Read error on strip" or "Read error at row".
+  const size_t error = reason.find("Read error "), got = reason.find("; got ", error);
+  const size_t expected = reason.find(" bytes, expected ", got);
+  if (error == std::string::npos || got == std::string::npos || expected == std::string::npos)
     return reason;
-  const std::string part = m[1].str().find("tile") != std::string::npos ? "a tile" : "a strip";
-  return "truncated TIFF file (" + part + " of " + m[3].str() + " bytes runs past the file's end, which holds " +
-         m[2].str() + " of them)";
+  const auto number = [&](size_t at) { return reason.substr(at, reason.find_first_not_of("0123456789", at) - at); };
+  const std::string held = number(got + 6), wanted = number(expected + 17);
+  if (held.empty() || wanted.empty())
+    return reason;
+  const bool tile = reason.find("tile", error) < got;
+  return "truncated TIFF file (" + std::string(tile ? "a tile" : "a strip") + " of " + wanted +
+         " bytes runs past the file's end, which holds " + held + " of them)";
 }
 
 // Standard error taken aside while a library reads a picture: the PNG library prints its errors there before
