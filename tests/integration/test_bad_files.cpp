@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -81,6 +83,16 @@ protected:
     fs::resize_file(cut, fs::file_size(built) / 2);
     return cut;
   }
+  // A good PNG's signature and header, then a sparse hole up to 2 GB.
+  std::string PngHeaderAndHole() const
+  {
+    std::ifstream in(GoodPng(), std::ios::binary);
+    std::string head(33, '\0');
+    in.read(&head[0], 33);
+    const std::string path = Text("hole.png", head);
+    fs::resize_file(path, 2ull << 30);
+    return path;
+  }
   std::string Fifo() const
   {
     const std::string fifo = Path("pipe.png");
@@ -120,8 +132,9 @@ TEST_F(BadFilesTest, UnusableImagesAreRefusedWithTheirReason)
       {"text", [&] { return Text("notes.png", "no picture here\n"); }, IMAGERESULT::WRONGTYPE,
        "not a picture in a format the host reads"},
       {"truncated PNG", [&] { return TruncatedPng(); }, IMAGERESULT::FILESTRUCTURE, "truncated PNG file"},
-      // A strip cut short, in libtiff's words.
-      {"truncated TIFF", [&] { return TruncatedTiff(); }, IMAGERESULT::FILEERROR, "Read error at scanline"},
+      // A strip cut short: libtiff says "Read error at scanline 4294967295; got 4052 bytes, expected 4254".
+      {"truncated TIFF", [&] { return TruncatedTiff(); }, IMAGERESULT::FILEERROR,
+       "truncated TIFF file (a strip of 4254 bytes runs past the file's end, which holds 4052 of them)"},
       {"header of 100000 x 100000", [&] { return Text("huge.ppm", "P6\n100000 100000\n255\n"); },
        IMAGERESULT::OUTOFMEMORY, "100000 x 100000 pixels need"},
       {"volume of 2 slices", [] { return (kData / "volume_2_slices.dds").string(); }, IMAGERESULT::FILESTRUCTURE,
@@ -174,6 +187,31 @@ TEST_F(BadFilesTest, UnusableImagesAreRefusedWithTheirReason)
       {"DDS alpha pixels without colour",
        [] { return (kData / "fuzz_dds_alpha_pixels_without_colour_masks.dds").string(); },
        IMAGERESULT::FILESTRUCTURE, "a channel of its pixel format has no bits"},
+      // Headers that claim far more pixels than the file holds: refused before the picture's memory is taken
+      // (each took gigabytes and seconds first), by the least bytes the format spends on them.
+      {"BMP header of 4000 x 4000", [] { return (kData / "bmp_header_of_4000_x_4000.bmp").string(); },
+       IMAGERESULT::FILESTRUCTURE, "truncated BMP file (4000 x 4000 pixels take at least 45.8 MB, more than its 64 bytes)"},
+      {"Targa runs for 4000 x 4000", [] { return (kData / "tga_rle_header_of_4000_x_4000.tga").string(); },
+       IMAGERESULT::FILESTRUCTURE, "truncated Targa file (4000 x 4000 pixels take at least 488.3 KB"},
+      {"HDR header of 4000 x 4000", [] { return (kData / "hdr_header_of_4000_x_4000.hdr").string(); },
+       IMAGERESULT::FILESTRUCTURE, "truncated Radiance HDR file (4000 x 4000 pixels take at least"},
+      {"PGM of 17 bytes", [&] { return Text("short.pgm", "P5\n3000 3000\n255\n"); }, IMAGERESULT::FILESTRUCTURE,
+       "truncated PNM file (3000 x 3000 pixels take at least 8.6 MB, more than its 17 bytes)"},
+      {"PNG data of 12 bytes", [] { return (kData / "png_idat_of_12_bytes_for_4000_x_4000.png").string(); },
+       IMAGERESULT::FILESTRUCTURE, "truncated PNG file (4000 x 4000 pixels take at least 45.4 KB of image data"},
+      // Cut PNM files: the reader said "unknown error".
+      {"PBM cut", [] { return (kData / "pbm_cut.pbm").string(); }, IMAGERESULT::FILESTRUCTURE,
+       "truncated PNM file (64 x 64 pixels take at least 521 bytes, more than its 11 bytes)"},
+      {"PFM cut", [] { return (kData / "pfm_cut.pfm").string(); }, IMAGERESULT::FILESTRUCTURE, "truncated PNM file"},
+      // The GIF reader counts its canvas in an int: the C++ library's words reached the user.
+      {"GIF screen of 65535 x 65535", [] { return (kData / "gif_screen_of_65535_x_65535.gif").string(); },
+       IMAGERESULT::FILESTRUCTURE, "damaged GIF file (a screen of 65535 x 65535 pixels"},
+      // A PNG header and a hole of 2 GB: the walk stepped through the zeros for half a minute.
+      {"PNG of 2 GB of zeros", [&] { return PngHeaderAndHole(); }, IMAGERESULT::FILESTRUCTURE,
+       "damaged PNG file (the chunk at byte 33 has no type of four letters)"},
+      // The PNG library printed its own line as well.
+      {"PNG IEND out of place", [] { return (kData / "png_iend_out_of_place.png").string(); }, IMAGERESULT::WRONGTYPE,
+       "PNG read error: IEND: out of place"},
       // Found by fuzz_image_file: 255 bits a pixel, copied into four bytes (the C library stopped the program).
       {"DDS of 255 bits a pixel", [] { return (kData / "fuzz_dds_255_bits_a_pixel.dds").string(); },
        IMAGERESULT::FILESTRUCTURE, "damaged DDS file (255 bits a pixel; an uncompressed pixel has at most 32)"},
@@ -234,6 +272,25 @@ TEST_F(BadFilesTest, ThePictureMustFitTheMemoryLimit)
   EXPECT_EQ(bmp->Init(Filename(png.c_str())), IMAGERESULT::OK);
 }
 
+// A render asked to stop (SIGINT, SIGTERM) stops its picture reads too, with the render's reason: in the checks
+// before a library reads (PNG) and in the library's reads (BMP).
+TEST_F(BadFilesTest, AReadStopsWhenTheRenderIsInterrupted)
+{
+  const std::string png = GoodPng();
+  hostrt::InterruptRenders(SIGINT);
+  for (const std::string& path : {png, (kData / "formats" / "rgb.bmp").string()})
+  {
+    hostrt::FloatImage image;
+    std::string error;
+    EXPECT_FALSE(hostrt::ReadImage(path, image, &error)) << path;
+    EXPECT_EQ(error, "cannot read image " + path + ": render interrupted by SIGINT");
+  }
+  hostrt::InterruptRenders(0);
+  hostrt::FloatImage image;
+  std::string error;
+  EXPECT_TRUE(hostrt::ReadImage(png, image, &error)) << error;
+}
+
 // Each format the host reads, told by its first bytes, gives its picture, under its own name or any other;
 // Targa, told by its suffix, only as .tga. A format the host does not read is refused with the list it reads.
 TEST_F(BadFilesTest, EachFormatTheHostReadsGivesItsPicture)
@@ -267,6 +324,11 @@ TEST_F(BadFilesTest, EachFormatTheHostReadsGivesItsPicture)
   // segment holds. The file also has an Exif segment too short for its header, a cut ICC name, a comment, and
   // stray bytes before a marker; its picture reads as if none were there.
   read((kData / "fuzz_jpeg_iptc_block_longer_than_its_segment.jpg").string(), true);
+  // A JPEG of 2 GB (its picture, then a hole): only what the decoder needs is read, not the whole file.
+  const std::string bigJpeg = Path("big.jpg");
+  fs::copy_file(formats / "rgb.jpg", bigJpeg);
+  fs::resize_file(bigJpeg, 2ull << 30);
+  read(bigJpeg, true);
   // Found by fuzz_image_file: OpenImageIO's DPX reader ends the program on a damaged header, and its PSD
   // reader allocates the 4 GB a colour table claims.
   read((formats / "rgb.dpx").string(), false);
@@ -349,9 +411,11 @@ TEST_F(BadFilesTest, UnreadableMaskAndLogoFallBackWithAWord)
       {"FIFO as mask", Fifo(), mask, maskSaid, "not a regular file"},
       {"device as mask", "/dev/zero", mask, maskSaid, "not a regular file"},
       {"truncated mask", TruncatedPng(), mask, maskSaid, "truncated PNG file"},
-      {"truncated TIFF as logo", TruncatedTiff(), logo, logoSaid, "Read error at scanline"},
+      {"truncated TIFF as logo", TruncatedTiff(), logo, logoSaid, "truncated TIFF file (a strip of"},
       {"folder as logo", Folder(), logo, logoSaid, "Is a directory"},
       {"volume as logo", (kData / "volume_2_slices.dds").string(), logo, logoSaid, "a volume image of 2 slices"},
+      {"IEND out of place as mask", (kData / "png_iend_out_of_place.png").string(), mask, maskSaid,
+       "PNG read error: IEND: out of place"},
   };
   for (const auto& row : rows)
   {
@@ -362,6 +426,12 @@ TEST_F(BadFilesTest, UnreadableMaskAndLogoFallBackWithAWord)
     said.replace(said.find("%s"), 2, row.file);
     EXPECT_NE(r.err.find(said + "\n"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("cannot read image " + row.file + ": " + row.reason), std::string::npos) << r.err;
+    // No library prints a line of its own.
+    std::istringstream lines(r.err);
+    for (std::string line; std::getline(lines, line);)
+      EXPECT_TRUE(line.rfind("rendering ", 0) == 0 || line.rfind("--- Pantor360Cam: ", 0) == 0 ||
+                  line.rfind("cannot read image ", 0) == 0)
+          << line;
   }
 }
 

@@ -4,6 +4,8 @@
 #include <OpenImageIO/filesystem.h>
 #include <OpenImageIO/imageio.h>
 
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +15,10 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
+#include <cctype>
+#include <limits>
+#include <mutex>
+#include <stdexcept>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -21,6 +27,7 @@
 
 #include "c4d_string.h"
 #include "host_bitmaps.h"
+#include "host_render.h"
 #include "memory_size.h"
 #include "regular_file.h"
 
@@ -34,12 +41,24 @@ std::atomic<unsigned long long> g_memoryLimit{0};  // 0: the machine's memory
 constexpr size_t kValuesPerRead = size_t(1) << 20;
 
 // OpenImageIO's reason in one line: its messages may span several lines.
-std::string OneLine(std::string text)
+std::string OneLine(const std::string& text)
 {
-  while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-    text.pop_back();
-  std::replace(text.begin(), text.end(), '\n', ' ');
-  return text.empty() ? "unknown error" : text;
+  // Each line once: a reader may record the library's words and then its own, the same.
+  std::string line;
+  size_t start = 0;
+  while (start < text.size())
+  {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos)
+      end = text.size();
+    std::string part = text.substr(start, end - start);
+    start = end + 1;
+    while (!part.empty() && part.back() == ' ')
+      part.pop_back();
+    if (!part.empty() && line.find(part) == std::string::npos)
+      line += (line.empty() ? "" : " ") + part;
+  }
+  return line.empty() ? "unknown error" : line;
 }
 
 // The unsigned number of the given bytes at b, least significant first (the byte order of OpenEXR, DDS and BMP).
@@ -68,38 +87,89 @@ FileHead FirstBytes(std::FILE* f)
   return head;
 }
 
-// A PNG file's chunks, walked by their lengths: false with the reason when the file ends before its last
-// chunk (IEND) or a chunk is longer than PNG allows. The PNG library leaves a truncated file by a long jump
-// through OpenImageIO's C++ frames, which loses memory; such a file is refused before it is opened.
-bool PngChunksComplete(std::FILE* f, std::string* why)
+// Whether a SIGINT or SIGTERM asked the render to stop: the reason to fail with, in the render's words.
+bool Stopped(std::string* why)
+{
+  const int signal = RenderInterruption();
+  if (signal != 0)
+    *why = InterruptionText(signal);
+  return signal != 0;
+}
+
+// The size of an open file in bytes.
+long double FileBytes(std::FILE* f)
+{
+  struct stat st;
+  return ::fstat(::fileno(f), &st) == 0 ? (long double)st.st_size : 0;
+}
+
+// What a PNG file's chunks hold of its picture.
+struct PngData
+{
+  long double compressed = 0;  // the IDAT chunks' bytes
+};
+
+// A PNG file's chunks, walked by their lengths: false with the reason at the first chunk that cannot be one (its
+// type not four letters, its length past 2 GB or past the file's end), or when the file ends before its last
+// chunk (IEND). The PNG library leaves a truncated file by a long jump through OpenImageIO's C++ frames, which
+// loses memory; such a file is refused before it is opened.
+bool PngChunksSound(std::FILE* f, long double fileBytes, PngData* data, std::string* why)
 {
   std::rewind(f);
   unsigned char head[8];
-  bool complete = false;
-  *why = "truncated PNG file (it ends before its IEND chunk)";
   if (std::fread(head, 1, 8, f) != 8 || std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) != 0)
+  {
     *why = "damaged PNG file (its signature is cut or altered)";
-  else
-    while (std::fread(head, 1, 8, f) == 8)
+    return false;
+  }
+  const auto letter = [](unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  for (long double at = 8;; )
+  {
+    if (Stopped(why))
+      return false;
+    if (std::fread(head, 1, 8, f) != 8)
     {
-      const unsigned long length =
-          (unsigned long)head[0] << 24 | (unsigned long)head[1] << 16 | (unsigned long)head[2] << 8 | head[3];
-      if (length > 0x7fffffffUL)
-      {
-        *why = "damaged PNG file (a chunk longer than 2 GB)";
-        break;
-      }
-      if (std::memcmp(head + 4, "IEND", 4) == 0)
-      {
-        // IEND holds nothing but its check sum.
-        complete = length == 0 && std::fread(head, 1, 4, f) == 4;
-        break;
-      }
-      // The chunk's data and check sum must be in the file.
-      if (std::fseek(f, long(length) + 3, SEEK_CUR) != 0 || std::fgetc(f) == EOF)
-        break;
+      *why = "truncated PNG file (it ends before its IEND chunk)";
+      return false;
     }
-  return complete;
+    const unsigned long length =
+        (unsigned long)head[0] << 24 | (unsigned long)head[1] << 16 | (unsigned long)head[2] << 8 | head[3];
+    const std::string type(head + 4, head + 8);
+    const std::string place = std::to_string((long long)at);
+    if (!std::all_of(head + 4, head + 8, letter))
+    {
+      *why = "damaged PNG file (the chunk at byte " + place + " has no type of four letters)";
+      return false;
+    }
+    if (length > 0x7fffffffUL)
+    {
+      *why = "damaged PNG file (its chunk " + type + " at byte " + place + " claims " + std::to_string(length) +
+             " bytes; a chunk holds at most 2 GB)";
+      return false;
+    }
+    // The chunk's data and check sum must be in the file.
+    if (at + 12 + (long double)length > fileBytes)
+    {
+      *why = "truncated PNG file (its chunk " + type + " at byte " + place + " claims " + std::to_string(length) +
+             " bytes, more than the file holds)";
+      return false;
+    }
+    if (type == "IEND")
+    {
+      if (length == 0)
+        return true;
+      *why = "damaged PNG file (its IEND chunk holds " + std::to_string(length) + " bytes; it holds none)";
+      return false;
+    }
+    if (type == "IDAT")
+      data->compressed += (long double)length;
+    at += 12 + (long double)length;
+    if (::fseeko(f, off_t(at), SEEK_SET) != 0)
+    {
+      *why = std::strerror(errno);
+      return false;
+    }
+  }
 }
 
 // What the first part of an OpenEXR file says of its size, as OpenEXR takes it.
@@ -334,62 +404,201 @@ bool BmpRunLength(const FileHead& head)
   return compression == kRle8 || compression == kRle4;
 }
 
-// An open file from its start to its end: false with the system's reason when reading fails.
-bool ReadAllBytes(std::FILE* f, std::vector<unsigned char>* bytes, std::string* why)
+// A part of a file: where it starts, and its bytes.
+struct FilePiece
 {
-  std::rewind(f);
-  unsigned char block[1 << 16];
-  size_t got;
-  while ((got = std::fread(block, 1, sizeof block, f)) > 0)
-    bytes->insert(bytes->end(), block, block + got);
-  if (std::ferror(f))
+  long double offset, bytes;
+};
+
+// What a JPEG file's frame header (SOF) says of its picture: the coding, and the 8 x 8 blocks of all its
+// components (samples, for the lossless codings).
+struct JpegFrame
+{
+  unsigned char marker = 0;  // 0: none met before the first scan
+  long double units = 0;
+};
+
+// The blocks (or, lossless, the samples) of a frame header's components, each sampled as its factors say.
+long double JpegUnits(unsigned char marker, const std::vector<unsigned char>& frame)
+{
+  if (frame.size() < 6)
+    return 0;
+  const long double height = frame[1] << 8 | frame[2], width = frame[3] << 8 | frame[4];
+  const size_t components = frame[5];
+  if (frame.size() < 6 + 3 * components)
+    return 0;
+  int maxH = 1, maxV = 1;
+  for (size_t c = 0; c < components; ++c)
   {
-    *why = std::strerror(errno);
-    return false;
+    maxH = std::max(maxH, frame[7 + 3 * c] >> 4);
+    maxV = std::max(maxV, frame[7 + 3 * c] & 15);
+  }
+  const bool lossless = marker == 0xC3 || marker == 0xC7 || marker == 0xCB || marker == 0xCF;
+  const long double side = lossless ? 1 : 8;
+  long double units = 0;
+  for (size_t c = 0; c < components; ++c)
+  {
+    const int h = std::max(frame[7 + 3 * c] >> 4, 1), v = std::max(frame[7 + 3 * c] & 15, 1);
+    units += std::ceil(std::ceil(width * h / maxH) / side) * std::ceil(std::ceil(height * v / maxV) / side);
+  }
+  return units;
+}
+
+// The metadata segments of a JPEG file before its first scan: APP1 to APP13, APP15 and comments. OpenImageIO
+// decodes the Exif, XMP, IPTC and ICC blocks in them by the sizes the blocks claim, and reads past the segment when
+// a block claims more than the segment holds (an IPTC block of 200 bytes in a segment of 40). The host reads no
+// metadata, so these segments, with any stray bytes before them, are made segments that no one reads. The JFIF
+// (APP0) and Adobe (APP14) segments, from which the JPEG library takes the colour model, stay, and so does every
+// other byte: the JPEG library, which skips stray bytes between segments as this walk does, meets the markers it
+// would meet in the file. The walk reads the segments' headers, not the file: from the first scan
+// on, nothing is read. The first frame header goes to frame.
+bool JpegMetadata(std::FILE* f, long double fileBytes, std::vector<FilePiece>* metadata, JpegFrame* frame,
+                  std::string* why)
+{
+  long double at = 2;
+  std::vector<unsigned char> segment;
+  while (at < fileBytes)
+  {
+    if (::fseeko(f, off_t(at), SEEK_SET) != 0)
+    {
+      *why = std::strerror(errno);
+      return false;
+    }
+    // Stray bytes, then the fill bytes 0xFF before the marker's code.
+    long double code = at;
+    int c = getc_unlocked(f);
+    for (; c != EOF && c != 0xFF; c = getc_unlocked(f))
+      if (++code, std::fmod(code, 1 << 20) == 0 && Stopped(why))
+        return false;
+    for (; c == 0xFF; c = getc_unlocked(f))
+      ++code;
+    if (c == EOF)
+      break;
+    const unsigned char marker = (unsigned char)c;
+    long double end = code + 1;
+    // 0x00 after 0xFF is a stuffed byte, not a marker; TEM and the restart markers have no length.
+    const bool alone = marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7);
+    if (marker == 0xDA || marker == 0xD8 || marker == 0xD9)
+      end = fileBytes;  // the first scan (or a second start, or the end): the rest stays as it is
+    else if (!alone)
+    {
+      // The length counts its own two bytes; the JPEG library takes a smaller one as no data.
+      const int high = getc_unlocked(f), low = high == EOF ? EOF : getc_unlocked(f);
+      const size_t length = low == EOF ? 0 : size_t(high) << 8 | size_t(low);
+      end = std::min(fileBytes, end + (long double)std::max<size_t>(length, 2));
+      // The first frame header: the picture's size and coding.
+      const bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+      if (sof && frame->marker == 0 && length > 2)
+      {
+        segment.resize(length - 2);
+        segment.resize(std::fread(segment.data(), 1, segment.size(), f));
+        frame->marker = marker;
+        frame->units = JpegUnits(marker, segment);
+      }
+    }
+    if ((marker >= 0xE1 && marker <= 0xED) || marker == 0xEF || marker == 0xFE)
+      metadata->push_back({at, end - at});
+    at = end;
   }
   return true;
 }
 
-// A JPEG file's bytes without the metadata segments before its first scan: APP1 to APP13, APP15 and comments.
-// OpenImageIO decodes the Exif, XMP, IPTC and ICC blocks in them by the sizes the blocks claim, and reads past
-// the segment when a block claims more than the segment holds (an IPTC block of 200 bytes in a segment of 40).
-// The host reads no metadata, so these segments are left out. The JFIF (APP0) and Adobe (APP14) segments, from
-// which the JPEG library takes the colour model, stay, and so does every other byte: the JPEG library, which
-// skips stray bytes between segments as this walk does, meets the markers it would meet in the file.
-std::vector<unsigned char> JpegWithoutMetadata(const std::vector<unsigned char>& file)
+// A file as OpenImageIO reads it: pieces of it laid end to end, read a megabyte at most at a time, each time checking whether the render was asked to stop. When it was, the read
+// gives nothing more: the library's read fails, and the picture with it, within a moment.
+class PieceReader final : public Filesystem::IOProxy
 {
-  const size_t size = file.size();
-  std::vector<unsigned char> kept(file.begin(), file.begin() + std::min<size_t>(size, 2));  // start of image
-  size_t at = 2;
-  while (at < size)
+public:
+  PieceReader(const std::string& path, int fd, std::vector<FilePiece> pieces)
+      : IOProxy(path, Read), _fd(fd), _pieces(std::move(pieces))
   {
-    // Stray bytes, then the fill bytes 0xFF before the marker's code.
-    size_t code = at;
-    while (code < size && file[code] != 0xFF)
-      ++code;
-    while (code < size && file[code] == 0xFF)
-      ++code;
-    if (code >= size)
-      break;
-    const unsigned char marker = file[code];
-    size_t end = code + 1;
-    // 0x00 after 0xFF is a stuffed byte, not a marker; TEM and the restart markers have no length.
-    const bool alone = marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7);
-    if (marker == 0xDA || marker == 0xD8 || marker == 0xD9)
-      end = size;  // the first scan (or a second start, or the end): the rest stays as it is
-    else if (!alone)
+    for (const FilePiece& piece : _pieces)
     {
-      // The length counts its own two bytes; the JPEG library takes a smaller one as no data.
-      const size_t length = end + 2 <= size ? size_t(file[end]) << 8 | file[end + 1] : 0;
-      end = std::min(size, end + std::max<size_t>(length, 2));
+      _starts.push_back(_size);
+      _size += int64_t(piece.bytes);
     }
-    const bool metadata = (marker >= 0xE1 && marker <= 0xED) || marker == 0xEF || marker == 0xFE;
-    if (!metadata)
-      kept.insert(kept.end(), file.begin() + at, file.begin() + end);
-    at = end;
   }
-  return kept;
-}
+  const char* proxytype() const override { return "pieces"; }
+  size_t size() const override { return size_t(_size); }
+  size_t read(void* buf, size_t size) override
+  {
+    const size_t got = pread(buf, size, m_pos);
+    m_pos += int64_t(got);
+    return got;
+  }
+  size_t pread(void* buf, size_t size, int64_t offset) override
+  {
+    size_t done = 0;
+    while (done < size && offset >= 0 && offset < _size)
+    {
+      if (RenderInterruption() != 0)
+        break;
+      const size_t i = size_t(std::upper_bound(_starts.begin(), _starts.end(), offset) - _starts.begin()) - 1;
+      const int64_t within = offset - _starts[i];
+      const size_t want =
+          size_t(std::min<int64_t>({int64_t(size - done), int64_t(_pieces[i].bytes) - within, int64_t(1) << 20}));
+      const ssize_t got = ::pread(_fd, static_cast<char*>(buf) + done, want, off_t(_pieces[i].offset) + within);
+      if (got < 0 && errno == EINTR)
+        continue;
+      if (got <= 0)
+        break;
+      done += size_t(got);
+      offset += got;
+    }
+    return done;
+  }
+
+private:
+  int _fd;
+  std::vector<FilePiece> _pieces;
+  std::vector<int64_t> _starts;  // where each piece starts in what the library reads
+  int64_t _size = 0;
+};
+
+// A JPEG file mapped into memory for the JPEG reader, which reads no other proxy: its pages are read as the
+// decoder touches them (nothing past the end of the picture), and the bytes changed are the host's own copy.
+class MappedJpeg
+{
+public:
+  MappedJpeg(int fd, long double bytes) : _size(size_t(bytes))
+  {
+    void* at = ::mmap(nullptr, _size, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
+    _data = at == MAP_FAILED ? nullptr : static_cast<unsigned char*>(at);
+  }
+  ~MappedJpeg()
+  {
+    if (_data)
+      ::munmap(_data, _size);
+  }
+  MappedJpeg(const MappedJpeg&) = delete;
+  MappedJpeg& operator=(const MappedJpeg&) = delete;
+
+  unsigned char* data() const { return _data; }
+  size_t size() const { return _size; }
+  // The pieces become empty APP0 segments of up to 65537 bytes each, which the JPEG library skips by their
+  // lengths (stray bytes would make it warn, and OpenImageIO fail); only their first bytes are written.
+  void Skip(const std::vector<FilePiece>& pieces)
+  {
+    for (const FilePiece& piece : pieces)
+    {
+      size_t at = size_t(piece.offset), left = size_t(piece.bytes);
+      while (left >= 4)
+      {
+        size_t segment = std::min<size_t>(left, 65537);
+        if (left - segment > 0 && left - segment < 4)
+          segment = left - 4;  // the rest must hold a marker and a length too
+        const unsigned char header[5] = {0xFF, 0xE0, (unsigned char)((segment - 2) >> 8),
+                                         (unsigned char)((segment - 2) & 0xFF), 0};  // not "JFIF"
+        std::memcpy(_data + at, header, std::min<size_t>(segment, 5));
+        at += segment;
+        left -= segment;
+      }
+    }
+  }
+
+private:
+  unsigned char* _data = nullptr;
+  size_t _size;
+};
 
 // The formats the host reads, in OpenImageIO's names, told by the file's first bytes; Targa, which has no
 // signature, by the file's suffix. Empty for any other file: OpenImageIO is never left to try each of its
@@ -438,6 +647,9 @@ bool ReadScanlines(ImageInput& in, const ImageSpec& spec, bool rowByRow, int cha
   for (int y = 0; y < spec.height; y += rowsPerRead)
   {
     const int rows = std::min(rowsPerRead, spec.height - y);
+    // A render asked to stop stops its pictures too.
+    if (RenderInterruption() != 0)
+      return false;
     if (!(rowByRow ? in.read_native_scanline(0, 0, spec.y + y, spec.z, stored.data())
                    : in.read_native_scanlines(0, 0, spec.y + y, spec.y + y + rows, spec.z, 0, channels,
                                               stored.data())))
@@ -465,6 +677,191 @@ bool ReadScanlines(ImageInput& in, const ImageSpec& spec, bool rowByRow, int cha
   return true;
 }
 
+// The least bytes a file of the format can hold the picture's pixels in; 0 where no useful bound is known (GIF,
+// WebP and OpenEXR, and TIFF in codings other than none, PackBits, LZW and Deflate). Uncompressed data gives
+// the exact size; compressed data the best case of its coding: a run of 128 pixels in a Targa packet, a run
+// of 127 values of a Radiance HDR scanline's channel in two bytes, Deflate's 258 bytes in two bits (1032:1),
+// LZW's ratio below 2048:1, a bit a block in a Huffman-coded JPEG and a bit for 16384 blocks in an
+// arithmetic-coded one (two decisions a block, at most 32768 decisions a bit).
+long double LeastBytes(const std::string& format, const FileHead& fileHead, const ImageSpec& spec,
+                       const JpegFrame& jpeg)
+{
+  const unsigned char* head = fileHead.bytes;
+  const long double width = spec.width, height = spec.height, pixels = width * height;
+  const auto ceilDiv = [](long double n, long double d) { return std::ceil(n / d); };
+  if (format == "png")
+  {
+    // The bits of a stored pixel: grey, RGB, palette, grey and alpha, RGBA.
+    static const int samples[] = {1, 0, 3, 1, 2, 0, 4};
+    const int bits = head[24] * (head[25] < std::size(samples) ? samples[head[25]] : 1);
+    return height * ceilDiv(width * bits, 8) / 1032;
+  }
+  if (format == "jpeg")
+  {
+    const bool arithmetic = jpeg.marker >= 0xC9;
+    return arithmetic ? jpeg.units / 16384 / 8 : jpeg.units / 8;
+  }
+  if (format == "bmp")
+  {
+    const uint32_t header = LittleEndian(head + 14), compression = header >= 40 ? LittleEndian(head + 30) : 0;
+    const long double bits = header == 12 ? LittleEndian(head + 24, 2) : LittleEndian(head + 28, 2);
+    if (fileHead.size < 34 || (compression != 0 && compression != 3 && compression != 6) || bits == 0)
+      return 0;
+    // Rows padded to four bytes, the last one perhaps not.
+    return LittleEndian(head + 10) + ceilDiv(width * bits, 32) * 4 * (height - 1) + ceilDiv(width * bits, 8);
+  }
+  if (format == "targa")
+  {
+    const long double colourMap = head[1] ? LittleEndian(head + 5, 2) * ceilDiv(head[7], 8) : 0;
+    const long double start = 18 + head[0] + colourMap, pixel = ceilDiv(head[16], 8);
+    if (head[2] >= 1 && head[2] <= 3)
+      return start + pixels * pixel;
+    if (head[2] >= 9 && head[2] <= 11)
+      return start + ceilDiv(pixels, 128) * (1 + pixel);
+    return 0;
+  }
+  if (format == "hdr")
+  {
+    // A scanline is flat (four bytes a pixel) or, from 8 to 32767 pixels wide, in runs.
+    const long double flat = 4 * width;
+    const long double runs = width >= 8 && width <= 32767 ? 4 + 4 * 2 * ceilDiv(width, 127) : flat;
+    return height * std::min(flat, runs);
+  }
+  if (format == "pnm")
+  {
+    // The header: the kind, the sizes and (but for bitmaps) the largest value, each after blanks or comments,
+    // then one blank. Not within the first bytes: counted as none.
+    const char kind = char(head[1]);
+    const int fields = kind == '1' || kind == '4' ? 2 : 3;
+    size_t at = 2;
+    for (int field = 0; field < fields && at < fileHead.size; ++field)
+    {
+      while (at < fileHead.size && (std::isspace(head[at]) || head[at] == '#'))
+        if (head[at++] == '#')
+          while (at < fileHead.size && head[at] != '\n')
+            ++at;
+      while (at < fileHead.size && !std::isspace(head[at]))
+        ++at;
+    }
+    const long double start = at < fileHead.size ? at + 1 : 0;
+    const long double samples = pixels * (kind == '3' || kind == '6' || kind == 'F' ? 3 : 1);
+    switch (kind)
+    {
+      case '1': return start + pixels;           // a digit a pixel
+      case '2': case '3': return start + 2 * samples - 1;  // a digit and a blank a value
+      case '4': return start + ceilDiv(width, 8) * height;
+      case '5': case '6': return start + samples * (long double)spec.format.size();
+      default: return start + samples * 4;     // PFM: floats
+    }
+  }
+  if (format == "tiff")
+  {
+    const std::string coding = spec.get_string_attribute("compression", "none");
+    const long double bits = spec.get_int_attribute("oiio:BitsPerSample", int(spec.format.size() * 8));
+    const long double stored = height * ceilDiv(width * spec.nchannels * bits, 8);
+    if (coding == "none")
+      return stored;
+    if (coding == "packbits")
+      return stored / 64;
+    if (coding == "lzw")
+      return stored / 2048;
+    if (coding == "zip")
+      return stored / 1032;
+    return 0;
+  }
+  if (format == "dds")
+  {
+    // Blocks of 4 x 4 pixels in at least 8 bytes, or pixels of the bits the header gives.
+    if (LittleEndian(head + 0x50) & 0x4)
+      return 128 + ceilDiv(width, 4) * ceilDiv(height, 4) * 8;
+    return 128 + ceilDiv(width * LittleEndian(head + 0x58), 8) * height;
+  }
+  return 0;
+}
+
+// The format's name in a reason.
+std::string FormatName(const std::string& format)
+{
+  static const std::map<std::string, std::string> names = {
+      {"png", "PNG"}, {"jpeg", "JPEG"}, {"tiff", "TIFF"}, {"openexr", "OpenEXR"}, {"hdr", "Radiance HDR"},
+      {"bmp", "BMP"}, {"dds", "DDS"},   {"gif", "GIF"},   {"pnm", "PNM"},         {"webp", "WebP"},
+      {"targa", "Targa"}};
+  const auto found = names.find(format);
+  return found == names.end() ? format : found->second;
+}
+
+// libtiff's word for a strip or tile cut short, "Read error at scanline 4294967295; got 4052 bytes, expected
+// 4254", said as what it means for the file; any other reason as it is.
+std::string TiffReason(const std::string& reason)
+{
+  // "... got N bytes, expected M" after "Read error at scanline", "Read error on strip" or "Read error at row".
+  const size_t error = reason.find("Read error "), got = reason.find("; got ", error);
+  const size_t expected = reason.find(" bytes, expected ", got);
+  if (error == std::string::npos || got == std::string::npos || expected == std::string::npos)
+    return reason;
+  const auto number = [&](size_t at) { return reason.substr(at, reason.find_first_not_of("0123456789", at) - at); };
+  const std::string held = number(got + 6), wanted = number(expected + 17);
+  if (held.empty() || wanted.empty())
+    return reason;
+  const bool tile = reason.find("tile", error) < got;
+  return "truncated TIFF file (" + std::string(tile ? "a tile" : "a strip") + " of " + wanted +
+         " bytes runs past the file's end, which holds " + held + " of them)";
+}
+
+// Standard error taken aside while a library reads a picture: the PNG library prints its errors there before
+// it gives up ("libpng error: IEND: out of place"), and others their warnings. Their words belong in the
+// host's one line, or nowhere when the picture reads; one picture is read at a time meanwhile.
+class LibraryWords
+{
+public:
+  LibraryWords() : _lock(Mutex())
+  {
+    std::fflush(stderr);
+    _file = ::memfd_create("library words", MFD_CLOEXEC);
+    _saved = _file >= 0 ? ::dup(STDERR_FILENO) : -1;
+    if (_saved < 0 || ::dup2(_file, STDERR_FILENO) < 0)
+      Restore();
+  }
+  ~LibraryWords()
+  {
+    Restore();
+    if (_file >= 0)
+      ::close(_file);
+  }
+
+  // What the libraries printed, on one line; standard error is the caller's again.
+  std::string Take()
+  {
+    Restore();
+    if (_file < 0)
+      return "";
+    char text[1024];
+    const ssize_t got = ::pread(_file, text, sizeof text - 1, 0);
+    ::close(_file);
+    _file = -1;
+    return got > 0 ? std::string(text, size_t(got)) : "";
+  }
+
+private:
+  static std::mutex& Mutex()
+  {
+    static std::mutex mutex;
+    return mutex;
+  }
+  void Restore()
+  {
+    if (_saved < 0)
+      return;
+    std::fflush(stderr);
+    ::dup2(_saved, STDERR_FILENO);
+    ::close(_saved);
+    _saved = -1;
+  }
+
+  std::lock_guard<std::mutex> _lock;
+  int _file = -1, _saved = -1;
+};
+
 // What a picture takes once read: its floats, and the bitmap's colours and alpha made from them.
 long double PictureNeed(long double width, long double height, int channels)
 {
@@ -490,6 +887,140 @@ IMAGERESULT Fail(IMAGERESULT result, const std::string& path, const std::string&
   if (why)
     *why = "cannot read image " + path + ": " + reason;
   return result;
+}
+// What the checks before the library learnt of a file.
+struct Header
+{
+  const std::string& path;
+  const std::string& format;
+  const FileHead& head;
+  long double fileBytes;
+  PngData png;
+  JpegFrame jpeg;
+  unsigned long long limit;
+};
+
+// The picture read by its format's reader through reader, refused when its file is too short for the pixels it
+// claims or the pixels would not fit the memory limit, before anything is allocated for them.
+IMAGERESULT ReadWithLibrary(const Header& file, Filesystem::IOProxy& reader, ReadPixels* out, std::string* why)
+{
+  const std::string& path = file.path;
+  const std::string& format = file.format;
+  const unsigned long long limit = file.limit;
+  // A failed read of an interrupted render fails for the interruption.
+  const auto failed = [&](IMAGERESULT result, const std::string& reason) {
+    const int signal = RenderInterruption();
+    return signal ? Fail(IMAGERESULT::FILEERROR, path, InterruptionText(signal), why)
+                  : Fail(result, path, format == "tiff" ? TiffReason(reason) : reason, why);
+  };
+  try
+  {
+    // Colours as the file stores them: the alpha is kept apart, straight.
+    ImageSpec config;
+    config.attribute("oiio:UnassociatedAlpha", 1);
+    Filesystem::IOProxy* proxy = &reader;
+    config.attribute("oiio:ioproxy", TypeDesc::PTR, &proxy);
+    auto in = ImageInput::create(format, false, &config);
+    if (!in)
+      return failed(IMAGERESULT::WRONGTYPE, OneLine(OIIO::geterror()));
+    ImageSpec opened;
+    if (!in->open(path, opened, config))
+      return failed(IMAGERESULT::WRONGTYPE, OneLine(in->geterror()));
+    // The caller's threads do the work; OpenImageIO starts none of its own for one picture.
+    in->threads(1);
+    const ImageSpec& spec = in->spec();
+    if (spec.deep)
+      return Fail(IMAGERESULT::FILESTRUCTURE, path, "deep images are not read", why);
+    if (spec.depth > 1)
+      return Fail(IMAGERESULT::FILESTRUCTURE, path,
+                  "a volume image of " + std::to_string(spec.depth) + " slices; only flat images are read", why);
+    if (spec.width <= 0 || spec.height <= 0 || spec.depth < 1 || spec.nchannels <= 0)
+      return Fail(IMAGERESULT::FILESTRUCTURE, path,
+                  "no pixels (" + std::to_string(spec.width) + " x " + std::to_string(spec.height) + " x " +
+                      std::to_string(spec.nchannels) + " channels)",
+                  why);
+
+    const int channels = std::min(spec.nchannels, 4);
+    long double need = PictureNeed(spec.width, spec.height, channels);
+    // A tiled picture is read a row of tiles at a time, each tile whole as stored and as floats: tiles far larger
+    // than the picture cost what they claim.
+    // OpenImageIO keeps a file's unsigned tile sizes in ints: a side past 2^31 is negative there.
+    const auto side = [](int n) { return (long double)uint32_t(n); };
+    const long double tileWidth = side(spec.tile_width), tileHeight = side(spec.tile_height);
+    if (spec.tile_width != 0)
+    {
+      const long double across = std::ceil((long double)spec.width / tileWidth) * tileWidth;
+      need += across * std::max(tileHeight, 1.0L) * std::max(side(spec.tile_depth), 1.0L) *
+              ((long double)spec.pixel_bytes(true) + (long double)channels * sizeof(float));
+    }
+    if (limit && need > (long double)limit)
+      return Fail(IMAGERESULT::OUTOFMEMORY, path, TooLarge(spec.width, spec.height, tileWidth, tileHeight, need, limit),
+                  why);
+
+    // A file too short for the pixels it claims: PNG counts its compressed data, the others the whole file.
+    const long double least = LeastBytes(format, file.head, spec, file.jpeg);
+    const long double held = format == "png" ? file.png.compressed : file.fileBytes;
+    if (held < least)
+      return Fail(IMAGERESULT::FILESTRUCTURE, path,
+                  "truncated " + FormatName(format) + " file (" + std::to_string(spec.width) + " x " +
+                      std::to_string(spec.height) + " pixels take at least " + ByteText(least) +
+                      (format == "png" ? " of image data" : "") + ", more than its " + ByteText(held) + ")",
+                  why);
+
+    ReadPixels read;
+    read.width = spec.width;
+    read.height = spec.height;
+    read.channels = channels;
+    read.values.resize(size_t(spec.width) * size_t(spec.height) * size_t(channels));
+    const bool ok = spec.tile_width ? in->read_image(0, 0, 0, channels, TypeDesc::FLOAT, read.values.data())
+                                    : ReadScanlines(*in, spec, format == "tiff", channels, read.values.data());
+    // A reader may record an error (a strip or tile missing from a cut file) and still answer true, its pixels
+    // left black: the picture is unreadable all the same.
+    if (!ok || in->has_error() || RenderInterruption())
+      return failed(IMAGERESULT::FILEERROR, OneLine(in->geterror()));
+    if (!in->close())
+      return failed(IMAGERESULT::FILEERROR, OneLine(in->geterror()));
+    *out = std::move(read);
+    return IMAGERESULT::OK;
+  }
+  catch (const std::bad_alloc&)
+  {
+    return Fail(IMAGERESULT::OUTOFMEMORY, path, "out of memory", why);
+  }
+  catch (const std::length_error&)
+  {
+    // A size the reader took from the file and could not hold: the library's words are the C++ library's.
+    return Fail(IMAGERESULT::FILESTRUCTURE, path,
+                "damaged " + FormatName(format) + " file (sizes its reader cannot hold)", why);
+  }
+  catch (const std::exception& e)
+  {
+    return failed(IMAGERESULT::FILEERROR, OneLine(e.what()));
+  }
+}
+
+// A reason with what the libraries printed while they read: each line that it does not already say, after it.
+std::string WithLibraryWords(std::string reason, const std::string& words)
+{
+  size_t start = 0;
+  while (start < words.size())
+  {
+    size_t end = words.find('\n', start);
+    if (end == std::string::npos)
+      end = words.size();
+    std::string line = words.substr(start, end - start);
+    start = end + 1;
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\r'))
+      line.pop_back();
+    // "libpng error: IEND: out of place" is said when the reason holds "IEND: out of place".
+    const size_t colon = line.find(": ");
+    const std::string said = colon == std::string::npos ? line : line.substr(colon + 2);
+    if (line.empty() || reason.find(line) != std::string::npos || reason.find(said) != std::string::npos)
+      continue;
+    std::replace_if(line.begin(), line.end(), [](char c) { return (unsigned char)c < 32 || c == 127; }, ' ');
+    reason += "; " + line;
+  }
+  return reason;
 }
 }  // namespace
 
@@ -525,14 +1056,19 @@ IMAGERESULT ReadImagePixels(const std::string& path, ReadPixels* out, std::strin
                 "not a picture in a format the host reads (PNG, JPEG, TIFF, OpenEXR, Radiance HDR, BMP, DDS, GIF, "
                 "PNM, WebP, or Targa named .tga)",
                 why);
+  const long double fileBytes = FileBytes(file.get());
 
   // Headers that claim more than the file holds are refused before a library allocates what they claim.
   std::string damage;
   ExrSize exr;
-  if ((format == "png" && !PngChunksComplete(file.get(), &damage)) ||
+  PngData png;
+  JpegFrame jpeg;
+  std::vector<FilePiece> metadata;
+  if ((format == "png" && !PngChunksSound(file.get(), fileBytes, &png, &damage)) ||
       (format == "openexr" && !ExrHeaderSound(file.get(), &damage, &exr)) ||
-      (format == "dds" && !DdsHeaderSound(head, &damage)))
-    return Fail(IMAGERESULT::FILESTRUCTURE, path, damage, why);
+      (format == "dds" && !DdsHeaderSound(head, &damage)) ||
+      (format == "jpeg" && !JpegMetadata(file.get(), fileBytes, &metadata, &jpeg, &damage)))
+    return Fail(RenderInterruption() ? IMAGERESULT::FILEERROR : IMAGERESULT::FILESTRUCTURE, path, damage, why);
   if (format == "bmp" && BmpRunLength(head))
     return Fail(IMAGERESULT::WRONGTYPE, path,
                 "a BMP compressed by run lengths (RLE8 or RLE4), which the host does not read", why);
@@ -547,87 +1083,46 @@ IMAGERESULT ReadImagePixels(const std::string& path, ReadPixels* out, std::strin
       return Fail(IMAGERESULT::OUTOFMEMORY, path,
                   TooLarge(exr.width, exr.height, exr.tileWidth, exr.tileHeight, need, limit), why);
   }
-
-  try
+  if (format == "gif")
   {
-    // Colours as the file stores them: the alpha is kept apart, straight.
-    ImageSpec config;
-    config.attribute("oiio:UnassociatedAlpha", 1);
-    // A JPEG is read from memory, without its metadata segments.
-    std::vector<unsigned char> jpeg;
-    std::unique_ptr<Filesystem::IOMemReader> memory;
-    if (format == "jpeg")
-    {
-      std::vector<unsigned char> bytes;
-      std::string reason;
-      if (!ReadAllBytes(file.get(), &bytes, &reason))
-        return Fail(IMAGERESULT::FILEERROR, path, reason, why);
-      jpeg = JpegWithoutMetadata(bytes);
-      memory = std::make_unique<Filesystem::IOMemReader>(jpeg.data(), jpeg.size());
-      Filesystem::IOProxy* proxy = memory.get();
-      config.attribute("oiio:ioproxy", TypeDesc::PTR, &proxy);
-    }
-    file.reset();
-    auto in = ImageInput::create(format, false, &config);
-    if (!in)
-      return Fail(IMAGERESULT::WRONGTYPE, path, OneLine(OIIO::geterror()), why);
-    ImageSpec opened;
-    if (!in->open(path, opened, config))
-      return Fail(IMAGERESULT::WRONGTYPE, path, OneLine(in->geterror()), why);
-    // The caller's threads do the work; OpenImageIO starts none of its own for one picture.
-    in->threads(1);
-    const ImageSpec& spec = in->spec();
-    if (spec.deep)
-      return Fail(IMAGERESULT::FILESTRUCTURE, path, "deep images are not read", why);
-    if (spec.depth > 1)
+    // OpenImageIO's GIF reader lays each frame on a canvas of the screen's size, four bytes a pixel counted in
+    // an int, as it opens the file.
+    const long double width = LittleEndian(head.bytes + 6, 2), height = LittleEndian(head.bytes + 8, 2);
+    const long double need = PictureNeed(width, height, 4) + width * height * 4;
+    if (width * height * 4 > (long double)std::numeric_limits<int>::max())
       return Fail(IMAGERESULT::FILESTRUCTURE, path,
-                  "a volume image of " + std::to_string(spec.depth) + " slices; only flat images are read", why);
-    if (spec.width <= 0 || spec.height <= 0 || spec.depth < 1 || spec.nchannels <= 0)
-      return Fail(IMAGERESULT::FILESTRUCTURE, path,
-                  "no pixels (" + std::to_string(spec.width) + " x " + std::to_string(spec.height) + " x " +
-                      std::to_string(spec.nchannels) + " channels)",
+                  "damaged GIF file (a screen of " + std::to_string((long)width) + " x " +
+                      std::to_string((long)height) + " pixels; the GIF reader takes at most " +
+                      std::to_string(std::numeric_limits<int>::max() / 4) + " pixels)",
                   why);
-
-    const int channels = std::min(spec.nchannels, 4);
-    long double need = PictureNeed(spec.width, spec.height, channels);
-    // A tiled picture is read a row of tiles at a time, each tile whole as stored and as floats: tiles far larger
-    // than the picture cost what they claim.
-    // OpenImageIO keeps a file's unsigned tile sizes in ints: a side past 2^31 is negative there.
-    const auto side = [](int n) { return (long double)uint32_t(n); };
-    const long double tileWidth = side(spec.tile_width), tileHeight = side(spec.tile_height);
-    if (spec.tile_width != 0)
-    {
-      const long double across = std::ceil((long double)spec.width / tileWidth) * tileWidth;
-      need += across * std::max(tileHeight, 1.0L) * std::max(side(spec.tile_depth), 1.0L) *
-              ((long double)spec.pixel_bytes(true) + (long double)channels * sizeof(float));
-    }
     if (limit && need > (long double)limit)
-      return Fail(IMAGERESULT::OUTOFMEMORY, path, TooLarge(spec.width, spec.height, tileWidth, tileHeight, need, limit),
-                  why);
+      return Fail(IMAGERESULT::OUTOFMEMORY, path, TooLarge(width, height, 0, 0, need, limit), why);
+  }
 
-    ReadPixels read;
-    read.width = spec.width;
-    read.height = spec.height;
-    read.channels = channels;
-    read.values.resize(size_t(spec.width) * size_t(spec.height) * size_t(channels));
-    const bool ok = spec.tile_width ? in->read_image(0, 0, 0, channels, TypeDesc::FLOAT, read.values.data())
-                                    : ReadScanlines(*in, spec, format == "tiff", channels, read.values.data());
-    // A reader may record an error (a strip or tile missing from a cut file) and still answer true, its pixels
-    // left black: the picture is unreadable all the same.
-    if (!ok || in->has_error())
-      return Fail(IMAGERESULT::FILEERROR, path, OneLine(in->geterror()), why);
-    if (!in->close())
-      return Fail(IMAGERESULT::FILEERROR, path, OneLine(in->geterror()), why);
-    *out = std::move(read);
-    return IMAGERESULT::OK;
-  }
-  catch (const std::bad_alloc&)
+  // The libraries' words on standard error go into the reason, or nowhere when the picture reads.
+  const Header checked{path, format, head, fileBytes, png, jpeg, limit};
+  IMAGERESULT result;
+  std::string words;
+  if (format == "jpeg")
   {
-    return Fail(IMAGERESULT::OUTOFMEMORY, path, "out of memory", why);
+    MappedJpeg mapped(::fileno(file.get()), fileBytes);
+    if (!mapped.data())
+      return Fail(IMAGERESULT::FILEERROR, path, std::strerror(errno), why);
+    mapped.Skip(metadata);
+    Filesystem::IOMemReader reader(mapped.data(), mapped.size());
+    LibraryWords library;
+    result = ReadWithLibrary(checked, reader, out, why);
+    words = library.Take();
   }
-  catch (const std::exception& e)
+  else
   {
-    return Fail(IMAGERESULT::FILEERROR, path, OneLine(e.what()), why);
+    PieceReader reader(path, ::fileno(file.get()), {{0, fileBytes}});
+    LibraryWords library;
+    result = ReadWithLibrary(checked, reader, out, why);
+    words = library.Take();
   }
+  if (result != IMAGERESULT::OK && why)
+    *why = WithLibraryWords(*why, words);
+  return result;
 }
 }  // namespace hostrt
