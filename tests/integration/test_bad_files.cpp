@@ -34,7 +34,7 @@ namespace
 {
 namespace fs = std::filesystem;
 
-const fs::path kData = fs::path(__FILE__).parent_path() / "data";
+const fs::path kData = fs::path(PANTOR_SOURCE_DIR) / "tests" / "integration" / "data";
 
 class BadFilesTest : public ::testing::Test
 {

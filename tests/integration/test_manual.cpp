@@ -102,8 +102,7 @@ TEST(ManualTest, SettingNamesAreTheViewsLabels)
       {PANTOR360CAM_CUBEMAP_LAYOUT, PANTOR360CAM_LAYOUT_SINGLE_FACE}},
      {"None", "Custom image", "Red-green", "True anaglyph", "Top / bottom", "Checkerboard", "Single face"}},
   };
-  const std::string here = __FILE__;
-  std::ifstream file(here.substr(0, here.rfind('/')) + "/../../docs/manual.ms");
+  std::ifstream file(std::string(PANTOR_SOURCE_DIR) + "/docs/manual.ms");
   std::stringstream source;
   source << file.rdbuf();
   // The manual's source with its line breaks as spaces, so that a name broken across lines is found.
