@@ -17,6 +17,7 @@
 #include "host_plugins.h"
 #include "host_terminal_text.h"
 #include "host_render.h"
+#include "standard_output.h"
 
 namespace pantorhost
 {

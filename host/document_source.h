@@ -60,9 +60,6 @@ private:
 };
 
 
-// Flushes what the subcommand printed; false with "cannot write standard output: <reason>" when any of it
-// could not be written.
-bool StandardOutputWritten(std::string* why);
 // The end of a subcommand that prints and writes files: its files are prepared in the set, then standard
 // output is flushed and checked, and only then are the files renamed into place. kExitOk, or kExitFailure
 // with the reason; a standard output that failed leaves every file as it was.

@@ -1,10 +1,6 @@
 // pantorhost: a headless host that loads Pantor360Cam plug-in folders and drives them.
 #include <CLI/CLI.hpp>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
-
-#include <ext/stdio_sync_filebuf.h>
 
 #include <cerrno>
 #include <csignal>
@@ -20,6 +16,7 @@
 #include "host_files.h"
 #include "host_plugins.h"
 #include "numbers.h"
+#include "standard_output.h"
 #include "host_render.h"
 
 namespace
@@ -80,97 +77,10 @@ void CatchRenderSignals()
   Catch(SIGTERM, &InterruptRender);
 }
 
-// Standard output is output too: everything the subcommands print goes through a stream that keeps the
-// first failure's reason (stdio drops its buffer and the reason with it), so that the end of the program
-// can say why standard output failed.
-int g_outputError = 0;
-// Where that stream writes: standard output, or standard error while an output file is standard output.
-int g_printTo = STDOUT_FILENO;
-
-ssize_t WriteStandardOutput(void*, const char* data, size_t size)
-{
-  if (const int err = hostrt::WriteAll(g_printTo, data, size))
-  {
-    if (g_outputError == 0)
-      g_outputError = err;
-    errno = err;
-    return 0;
-  }
-  return ssize_t(size);
-}
-
-void RouteStandardOutput()
-{
-  // A standard stream that is closed gets a descriptor that refuses writes (and reads nothing), so that no
-  // file opened later takes its number and receives what is printed.
-  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
-    if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF)
-    {
-      const int held = ::open("/dev/null", O_RDONLY | O_NOCTTY);
-      if (held >= 0 && held != fd)
-      {
-        ::dup2(held, fd);
-        ::close(held);
-      }
-    }
-  cookie_io_functions_t functions{};
-  functions.write = &WriteStandardOutput;
-  FILE* stream = ::fopencookie(nullptr, "w", functions);
-  if (!stream)
-    return;
-  std::setvbuf(stream, nullptr, ::isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, BUFSIZ);
-  stdout = stream;
-  // The command-line parser's help and messages go through the same stream.
-  // (Never destroyed: the stream is flushed once more as the program ends.)
-  static auto* const buffer = new __gnu_cxx::stdio_sync_filebuf<char>(stream);
-  std::cout.rdbuf(buffer);
-}
-
-// Flushes standard output; 0, or the errno of its first failed write.
-int FinishStandardOutput()
-{
-  std::cout.flush();
-  errno = 0;
-  if (std::fflush(stdout) != 0 && g_outputError == 0)
-    g_outputError = errno ? errno : EIO;
-  return g_outputError;
-}
-
-// True when the file name leads to the file standard output writes to (a link to /dev/stdout, /dev/fd/1,
-// the file standard output was redirected into).
-bool NamesStandardOutput(const std::string& name)
-{
-  struct stat file = {}, out = {};
-  return !name.empty() && ::stat(name.c_str(), &file) == 0 && ::fstat(STDOUT_FILENO, &out) == 0 &&
-         file.st_dev == out.st_dev && file.st_ino == out.st_ino;
-}
-
-// An output file that is standard output gets it to itself: what the subcommand prints goes to standard
-// error, so that a piped picture or scene is not followed by its file name.
-void KeepStandardOutputFor(const std::string& output)
-{
-  if (NamesStandardOutput(output))
-    g_printTo = STDERR_FILENO;
-}
-
 // An empty name names no file: a usage error rather than nothing written.
 const CLI::Validator kNamed(
   [](std::string& name) { return name.empty() ? std::string("the name is empty") : std::string(); }, "NAME");
 
-}  // namespace
-
-bool pantorhost::StandardOutputWritten(std::string* why)
-{
-  if (const int err = FinishStandardOutput())
-  {
-    *why = std::string("cannot write standard output: ") + std::strerror(err);
-    return false;
-  }
-  return true;
-}
-
-namespace
-{
 // Bad usage: one line with the reason.
 int Usage(const std::string& why)
 {
@@ -184,7 +94,7 @@ static int RunCommandLine(int argc, char** argv);
 int main(int argc, char** argv)
 {
   CatchEndingSignals();
-  RouteStandardOutput();
+  pantorhost::RouteStandardOutput();
   // The render threads end before the modules unload and before the program ends.
   hostrt::AttachRenderThreads();
   int status = RunCommandLine(argc, argv);
@@ -192,7 +102,7 @@ int main(int argc, char** argv)
   // Everything the subcommand made of the plug-ins (views, dialogs, user areas, pictures, documents) is
   // gone with it; only then are the modules unloaded.
   hostrt::UnloadAll();
-  if (const int err = FinishStandardOutput(); err != 0 && status == pantorhost::kExitOk)
+  if (const int err = pantorhost::FinishStandardOutput(); err != 0 && status == pantorhost::kExitOk)
   {
     pantorhost::PrintReason(std::string("cannot write standard output: ") + std::strerror(err));
     status = pantorhost::kExitFailure;
@@ -356,7 +266,7 @@ try
   }
 
   for (const std::string* output : {&scene.output, &render.output, &viewport.output, &command.output, &pad.output})
-    KeepStandardOutputFor(*output);
+    pantorhost::KeepStandardOutputFor(*output);
 
   if (info->parsed())
     return RunInfo(plugins);

@@ -1,0 +1,22 @@
+// Standard output as an output of its own: what the subcommands print goes through a stream that keeps its
+// first failure, so that a command can check it before it replaces its files and the program's end can say
+// why it failed.
+#pragma once
+
+#include <string>
+
+namespace pantorhost
+{
+// Puts stdout and std::cout on the checked stream (and gives a closed standard stream a descriptor that
+// refuses writes, so that no file opened later takes its number).
+void RouteStandardOutput();
+// Flushes standard output; 0, or the errno of its first failed write.
+int FinishStandardOutput();
+// Flushes what the subcommand printed; false with "cannot write standard output: <reason>" when any of it
+// could not be written.
+bool StandardOutputWritten(std::string* why);
+// When the output file is standard output itself (a link to /dev/stdout, /dev/fd/1, the file standard output
+// was redirected into), what the subcommand prints goes to standard error instead, so that a piped picture or
+// scene is not followed by its file name.
+void KeepStandardOutputFor(const std::string& output);
+}  // namespace pantorhost
