@@ -297,7 +297,7 @@ TEST_F(BadInputTest, EachIsRefusedWithOneLineAndLeavesTheFilesAsTheyWere)
     {"viewport --demo fulldome -o {dir}/folder.png", "", 1, "cannot write " + Expand("{dir}") + "/folder.png: Is a directory"},
     // A picture larger than the machine's memory (the largest size a side takes) is refused before drawing.
     {"viewport --demo fulldome --size 65536x65536 -o {dir}/keep.png", "", 1,
-     "the viewport needs 32.1 GB for 65536 x 65536 pixels, more than the machine's"},
+     "the viewport needs 32.1 GB for 65536 x 65536 pixels, more than the "},
     {"describe --demo fulldome tag --json >/dev/full", "", 1, "cannot write standard output: No space left on device"},
     {"scene {in}" + json + " >/dev/full", TaggedScene(""), 1, "cannot write standard output: No space left on device"},
     {"describe --demo fulldome tag --bitmaps {dir}/late >/dev/full", "", 1, "cannot write standard output"},

@@ -74,7 +74,7 @@ TEST_F(RenderFaultsTest, FailedRendersSayWhyAndKeepTheOldFile)
   const std::vector<FaultRow> rows = {
     // 64 GB for one channel
     {"larger than the machine", "", "render --demo panorama --size 65536x65536",
-     "out/new/deeper/frame.png", 1, "for 1 channel of 65536 x 65536 pixels, more than the machine's"},
+     "out/new/deeper/frame.png", 1, "for 1 channel of 65536 x 65536 pixels, more than the "},
     // twelve channels of 64 GB each and the output frame
     {"channel set larger than the machine", "",
      "render --demo cubemap --set render.8000=true --set effect.1030=1 --size 65536x65536", "out/frame.png", 1,

@@ -668,7 +668,7 @@ bool ViewPictureFits(Int32 width, Int32 height, std::string* why)
     return true;
   if (why)
     *why = "the viewport needs " + ByteText(need) + " for " + std::to_string(width) + " x " + std::to_string(height) +
-           " pixels, more than the machine's " + ByteText(memory);
+           " pixels, more than the " + ByteText(memory) + " the machine has available";
   return false;
 }
 

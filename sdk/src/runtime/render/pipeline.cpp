@@ -596,7 +596,7 @@ bool RenderRun::AllocatePictures()
   if (memory > 0.0 && need > memory)
     return Fail("the render needs " + ByteText(need) + " for " + std::to_string(channels) + " channel" +
                 (channels > 1 ? "s" : "") + " of " + std::to_string(_width) + " x " + std::to_string(_height) +
-                " pixels, more than the machine's " + ByteText(memory));
+                " pixels, more than the " + ByteText(memory) + " the machine has available");
   try
   {
     if (channels == 1)
