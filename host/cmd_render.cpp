@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -183,35 +182,27 @@ int RenderFrames(const PluginOptions& plugins, const RenderOptions& options, Ren
   job.output = options.output;
   job.threads = threads;
   // Each frame is prepared, named on standard output and only then renamed into place. A standard output
-  // that fails keeps that frame's file as it was and stops the render before the next frame; the frames
+  // that fails keeps that frame's file as it was and fails the render before the next frame; the frames
   // named before stay.
   hostrt::ReplacementSet frames;
-  std::string outputError;
-  job.written = [&frames, &outputError](const std::string& file) {
+  job.written = [&frames](const std::string& file, std::string* why) {
     std::printf("%s\n", hostrt::TerminalText(file).c_str());
-    std::string why;
-    if (outputError.empty() && StandardOutputWritten(&why) && frames.Commit(&why))
-      return;
+    if (StandardOutputWritten(why) && frames.Commit(why))
+      return true;
     frames.Discard();
-    if (outputError.empty())
-      outputError = why;
-    hostrt::InterruptRenders(SIGPIPE);
+    return false;
   };
   hostrt::ClearConsole();
   Progress progress(std::string("rendering ") + std::filesystem::path(options.output).filename().string());
   job.progress = [&progress](double share) { progress.Update(share); };
   const hostrt::RenderResult result = hostrt::RenderDocument(job);
   progress.Finish();
-  if (!outputError.empty())
-    hostrt::InterruptRenders(0);
 
   // What the plug-ins said during the render goes to standard error, out of the way of the file names.
   for (const std::string& line : hostrt::ConsoleLines())
     std::fprintf(stderr, "%s\n", line.c_str());
-  if (!outputError.empty() || !result.ok)
-    return Stop(kExitFailure, !outputError.empty()  ? outputError
-                              : result.error.empty() ? "the render failed"
-                                                     : result.error);
+  if (!result.ok)
+    return Stop(kExitFailure, result.error.empty() ? "the render failed" : result.error);
   folder.Keep();
   return kExitOk;
 }

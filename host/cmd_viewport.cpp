@@ -145,10 +145,6 @@ int RunViewport(const PluginOptions& plugins, const ViewportOptions& options)
   if (!CheckSetOptions(options.sets, &error))
     return Stop(kExitUsage, error);
 
-  // A picture the machine cannot hold is refused before anything is loaded or drawn.
-  if (!hostrt::ViewPictureFits(camera.width, camera.height, &error))
-    return Stop(kExitFailure, error);
-
   BaseDocument* doc = OpenDocument(plugins, options.scene, options.demo, &error);
   if (!doc)
     return Stop(kExitFailure, error);

@@ -151,7 +151,6 @@ bool OutputFolder::Lock(const std::filesystem::path& folder, std::string* why)
   return true;
 }
 
-
 bool OutputFolder::HoldFolderOf(const std::string& file, std::string* why)
 {
   const std::filesystem::path parent = std::filesystem::path(file).parent_path();

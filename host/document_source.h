@@ -59,7 +59,6 @@ private:
   bool _kept = false;
 };
 
-
 // The end of a subcommand that prints and writes files: its files are prepared in the set, then standard
 // output is flushed and checked, and only then are the files renamed into place. kExitOk, or kExitFailure
 // with the reason; a standard output that failed leaves every file as it was.

@@ -128,8 +128,4 @@ struct ViewCamera
 // smooth too. False with a reason when the image cannot be made or written.
 bool RasteriseDrawRecords(const std::vector<DrawRecord>& records, const ViewCamera& camera,
                           const std::string& pngPath, std::string* error);
-
-// Whether the machine's memory holds what RasteriseDrawRecords takes for a picture of width x height pixels;
-// false with the memory it needs and the memory there is when not.
-bool ViewPictureFits(Int32 width, Int32 height, std::string* why);
 }  // namespace hostrt

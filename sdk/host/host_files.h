@@ -109,7 +109,6 @@ private:
     int folder = -1;
     int slot = -1;
   };
-  static void Release(File* file, bool remove);
 
   std::vector<File> _files;
   ReplacementSet* _outer = nullptr;

@@ -197,8 +197,9 @@ struct RenderJob
   bool keepChannels = false;                // keep the last frame's channel images when an effect allows it
   // Called with the share done (0..1), from the render threads one call at a time, rising.
   std::function<void(double)> progress;
-  // Called with each image file's path as soon as it is written, on the calling thread.
-  std::function<void(const std::string&)> written;
+  // Called with each image file's path as soon as it is written, on the calling thread; false with a reason
+  // fails the render there, before the next frame.
+  std::function<bool(const std::string& path, std::string* why)> written;
 };
 
 struct RenderResult

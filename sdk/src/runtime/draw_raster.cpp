@@ -658,8 +658,9 @@ long double ViewPictureBytes(Int32 width, Int32 height)
   const long double samples = pixels * kSamples * kSamples * kSampleBytes;
   return pixels * (sizeof(uint32_t) + sizeof(float)) + std::min(samples, (long double)kBandBytes);
 }
-}  // namespace
 
+// Whether the memory the machine has available holds what a picture of width x height pixels takes while it is
+// drawn; false with what it needs and that memory when not.
 bool ViewPictureFits(Int32 width, Int32 height, std::string* why)
 {
   const long double need = ViewPictureBytes(width, height);
@@ -671,6 +672,7 @@ bool ViewPictureFits(Int32 width, Int32 height, std::string* why)
            " pixels, more than the " + ByteText(memory) + " the machine has available";
   return false;
 }
+}  // namespace
 
 bool RasteriseDrawRecords(const std::vector<DrawRecord>& records, const ViewCamera& camera, const std::string& pngPath,
                           std::string* error)

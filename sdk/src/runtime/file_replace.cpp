@@ -160,6 +160,20 @@ mode_t WriterRights(int folder, const char* leaf)
   return rights;
 }
 
+// Lets go of a temporary: removes it (when asked and there is one), frees its slot and closes its folder.
+void ReleaseTemporary(int folder, int slot, const std::string& leaf, bool remove)
+{
+  if (remove && !leaf.empty())
+    ::unlinkat(folder, leaf.c_str(), 0);
+  if (slot >= 0)
+  {
+    MarkLive(slot, folder, "", false);
+    g_temporaries[slot].taken.store(false);
+  }
+  if (folder >= 0)
+    ::close(folder);
+}
+
 // The open set that takes the files committed on this thread; null when none is open.
 thread_local hostrt::ReplacementSet* t_openSet = nullptr;
 
@@ -280,15 +294,7 @@ FileReplacement::~FileReplacement()
 {
   if (_fd >= 0)
     ::close(_fd);
-  if (!_committed && !_direct && !_tempLeaf.empty())
-    ::unlinkat(_folder, _tempLeaf.c_str(), 0);
-  if (_slot >= 0)
-  {
-    MarkLive(_slot, _folder, "", false);
-    g_temporaries[_slot].taken.store(false);
-  }
-  if (_folder >= 0)
-    ::close(_folder);
+  ReleaseTemporary(_folder, _slot, _tempLeaf, !_committed && !_direct);
 }
 
 std::string FileReplacement::Reason() const
@@ -429,23 +435,10 @@ ReplacementSet::~ReplacementSet()
   t_openSet = _outer;
 }
 
-void ReplacementSet::Release(File* file, bool remove)
-{
-  if (remove)
-    ::unlinkat(file->folder, file->tempLeaf.c_str(), 0);
-  if (file->slot >= 0)
-  {
-    MarkLive(file->slot, file->folder, "", false);
-    g_temporaries[file->slot].taken.store(false);
-  }
-  if (file->folder >= 0)
-    ::close(file->folder);
-}
-
 void ReplacementSet::Discard()
 {
   for (File& file : _files)
-    Release(&file, true);
+    ReleaseTemporary(file.folder, file.slot, file.tempLeaf, true);
   _files.clear();
 }
 
@@ -471,7 +464,7 @@ bool ReplacementSet::Commit(std::string* error)
         ::close(folder);
       }
     }
-    Release(&file, !ok);
+    ReleaseTemporary(file.folder, file.slot, file.tempLeaf, !ok);
   }
   _files.clear();
   return ok;

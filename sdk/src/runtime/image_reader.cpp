@@ -40,25 +40,35 @@ namespace
 std::atomic<unsigned long long> g_memoryLimit{0};  // 0: the machine's memory
 constexpr size_t kValuesPerRead = size_t(1) << 20;
 
-// OpenImageIO's reason in one line: its messages may span several lines.
-std::string OneLine(const std::string& text)
+// The lines of a library's text that say something, without the blanks that end them.
+std::vector<std::string> Lines(const std::string& text)
 {
-  // Each line once: a reader may record the library's words and then its own, the same.
-  std::string line;
+  std::vector<std::string> lines;
   size_t start = 0;
   while (start < text.size())
   {
     size_t end = text.find('\n', start);
     if (end == std::string::npos)
       end = text.size();
-    std::string part = text.substr(start, end - start);
+    std::string line = text.substr(start, end - start);
     start = end + 1;
-    while (!part.empty() && part.back() == ' ')
-      part.pop_back();
-    if (!part.empty() && line.find(part) == std::string::npos)
-      line += (line.empty() ? "" : " ") + part;
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\r'))
+      line.pop_back();
+    if (!line.empty())
+      lines.push_back(std::move(line));
   }
-  return line.empty() ? "unknown error" : line;
+  return lines;
+}
+
+// OpenImageIO's reason in one line: its messages may span several lines.
+std::string OneLine(const std::string& text)
+{
+  // Each line once: a reader may record the library's words and then its own, the same.
+  std::string one;
+  for (const std::string& line : Lines(text))
+    if (one.find(line) == std::string::npos)
+      one += (one.empty() ? "" : " ") + line;
+  return one.empty() ? "unknown error" : one;
 }
 
 // The unsigned number of the given bytes at b, least significant first (the byte order of OpenEXR, DDS and BMP).
@@ -503,21 +513,17 @@ bool JpegMetadata(std::FILE* f, long double fileBytes, std::vector<FilePiece>* m
   return true;
 }
 
-// A file as OpenImageIO reads it: pieces of it laid end to end, read a megabyte at most at a time, each time checking whether the render was asked to stop. When it was, the read
-// gives nothing more: the library's read fails, and the picture with it, within a moment.
-class PieceReader final : public Filesystem::IOProxy
+// A file as OpenImageIO reads it: a megabyte at most at a time, each time checking whether the render was asked
+// to stop. When it was, the read gives nothing more: the library's read fails, and the picture with it, within a
+// moment.
+class StoppableFileReader final : public Filesystem::IOProxy
 {
 public:
-  PieceReader(const std::string& path, int fd, std::vector<FilePiece> pieces)
-      : IOProxy(path, Read), _fd(fd), _pieces(std::move(pieces))
+  StoppableFileReader(const std::string& path, int fd, long double bytes)
+      : IOProxy(path, Read), _fd(fd), _size(int64_t(bytes))
   {
-    for (const FilePiece& piece : _pieces)
-    {
-      _starts.push_back(_size);
-      _size += int64_t(piece.bytes);
-    }
   }
-  const char* proxytype() const override { return "pieces"; }
+  const char* proxytype() const override { return "stoppable file"; }
   size_t size() const override { return size_t(_size); }
   size_t read(void* buf, size_t size) override
   {
@@ -528,15 +534,10 @@ public:
   size_t pread(void* buf, size_t size, int64_t offset) override
   {
     size_t done = 0;
-    while (done < size && offset >= 0 && offset < _size)
+    while (done < size && offset >= 0 && offset < _size && RenderInterruption() == 0)
     {
-      if (RenderInterruption() != 0)
-        break;
-      const size_t i = size_t(std::upper_bound(_starts.begin(), _starts.end(), offset) - _starts.begin()) - 1;
-      const int64_t within = offset - _starts[i];
-      const size_t want =
-          size_t(std::min<int64_t>({int64_t(size - done), int64_t(_pieces[i].bytes) - within, int64_t(1) << 20}));
-      const ssize_t got = ::pread(_fd, static_cast<char*>(buf) + done, want, off_t(_pieces[i].offset) + within);
+      const size_t want = size_t(std::min<int64_t>({int64_t(size - done), _size - offset, int64_t(1) << 20}));
+      const ssize_t got = ::pread(_fd, static_cast<char*>(buf) + done, want, off_t(offset));
       if (got < 0 && errno == EINTR)
         continue;
       if (got <= 0)
@@ -549,9 +550,7 @@ public:
 
 private:
   int _fd;
-  std::vector<FilePiece> _pieces;
-  std::vector<int64_t> _starts;  // where each piece starts in what the library reads
-  int64_t _size = 0;
+  int64_t _size;
 };
 
 // A JPEG file mapped into memory for the JPEG reader, which reads no other proxy: its pages are read as the
@@ -1002,20 +1001,12 @@ IMAGERESULT ReadWithLibrary(const Header& file, Filesystem::IOProxy& reader, Rea
 // A reason with what the libraries printed while they read: each line that it does not already say, after it.
 std::string WithLibraryWords(std::string reason, const std::string& words)
 {
-  size_t start = 0;
-  while (start < words.size())
+  for (std::string line : Lines(words))
   {
-    size_t end = words.find('\n', start);
-    if (end == std::string::npos)
-      end = words.size();
-    std::string line = words.substr(start, end - start);
-    start = end + 1;
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\r'))
-      line.pop_back();
     // "libpng error: IEND: out of place" is said when the reason holds "IEND: out of place".
     const size_t colon = line.find(": ");
     const std::string said = colon == std::string::npos ? line : line.substr(colon + 2);
-    if (line.empty() || reason.find(line) != std::string::npos || reason.find(said) != std::string::npos)
+    if (reason.find(line) != std::string::npos || reason.find(said) != std::string::npos)
       continue;
     std::replace_if(line.begin(), line.end(), [](char c) { return (unsigned char)c < 32 || c == 127; }, ' ');
     reason += "; " + line;
@@ -1099,26 +1090,28 @@ IMAGERESULT ReadImagePixels(const std::string& path, ReadPixels* out, std::strin
       return Fail(IMAGERESULT::OUTOFMEMORY, path, TooLarge(width, height, 0, 0, need, limit), why);
   }
 
+  // A JPEG is read mapped, its metadata segments skipped; any other file through a reader that stops with the
+  // render.
+  std::unique_ptr<MappedJpeg> mapped;
+  std::unique_ptr<Filesystem::IOProxy> reader;
+  if (format == "jpeg")
+  {
+    mapped = std::make_unique<MappedJpeg>(::fileno(file.get()), fileBytes);
+    if (!mapped->data())
+      return Fail(IMAGERESULT::FILEERROR, path, std::strerror(errno), why);
+    mapped->Skip(metadata);
+    reader = std::make_unique<Filesystem::IOMemReader>(mapped->data(), mapped->size());
+  }
+  else
+    reader = std::make_unique<StoppableFileReader>(path, ::fileno(file.get()), fileBytes);
+
   // The libraries' words on standard error go into the reason, or nowhere when the picture reads.
   const Header checked{path, format, head, fileBytes, png, jpeg, limit};
   IMAGERESULT result;
   std::string words;
-  if (format == "jpeg")
   {
-    MappedJpeg mapped(::fileno(file.get()), fileBytes);
-    if (!mapped.data())
-      return Fail(IMAGERESULT::FILEERROR, path, std::strerror(errno), why);
-    mapped.Skip(metadata);
-    Filesystem::IOMemReader reader(mapped.data(), mapped.size());
     LibraryWords library;
-    result = ReadWithLibrary(checked, reader, out, why);
-    words = library.Take();
-  }
-  else
-  {
-    PieceReader reader(path, ::fileno(file.get()), {{0, fileBytes}});
-    LibraryWords library;
-    result = ReadWithLibrary(checked, reader, out, why);
+    result = ReadWithLibrary(checked, *reader, out, why);
     words = library.Take();
   }
   if (result != IMAGERESULT::OK && why)

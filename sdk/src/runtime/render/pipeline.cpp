@@ -742,11 +742,9 @@ bool RenderRun::WriteFrame(Int64 frame)
   {
     written = WriteImage(_result.image, path, alpha, &why);
   }
-  if (!written)
+  if (!written || (_job.written && !_job.written(path, &why)))
     return Fail(why);
   _result.written.push_back(path);
-  if (_job.written)
-    _job.written(path);
   return true;
 }
 
