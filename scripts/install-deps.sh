@@ -10,6 +10,7 @@ packages=(
   nlohmann-json3-dev libtbb-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   groff ghostscript poppler-utils zlib1g-dev xdg-utils
+  libacl1-dev libattr1-dev acl attr libtiff-tools libjpeg-turbo-progs
   clang libclang-rt-14-dev
   ffmpeg
 )
