@@ -12,6 +12,7 @@
 #include "host_plugins.h"
 #include "host_access.h"
 #include "host_terminal_text.h"
+#include "print.h"
 
 namespace pantorhost
 {
@@ -28,9 +29,9 @@ const hostrt::Registration* FindCommand(const std::string& nameOrId)
 
 void PrintSubmenu(const BaseContainer& menu)
 {
-  std::printf("submenu:\n");
+  Print("submenu:\n");
   for (const auto& [id, value] : HostAccess::Entries(menu))
-    std::printf("  %d: %s\n", int(id), Quoted(value.GetString().GetStd()).c_str());
+    Print("  %d: %s\n", int(id), Quoted(value.GetString().GetStd()));
 }
 
 // Whether the menu holds entry id, one that can be chosen (its title is none); false with the entries it holds.
@@ -59,9 +60,9 @@ void PrintConsole()
   const auto lines = hostrt::ConsoleLines();
   if (lines.empty())
     return;
-  std::printf("console:\n");
+  Print("console:\n");
   for (const std::string& line : lines)
-    std::printf("  %s\n", line.c_str());
+    Print("  %s\n", line);
   hostrt::ClearConsole();
 }
 
@@ -132,8 +133,8 @@ int RunCommand(const PluginOptions& plugins, const CommandOptions& options)
   const hostrt::CommandResult result = options.sub != 0 ? hostrt::ExecuteSubCommand(command->id, doc, options.sub)
                                                         : hostrt::ExecuteCommand(command->id, doc);
   const bool ok = result == hostrt::CommandResult::True;
-  std::printf("command \"%s\" (%d)%s: %s\n", hostrt::TerminalText(command->name).c_str(), int(command->id),
-              options.sub != 0 ? (" entry " + std::to_string(options.sub)).c_str() : "", ok ? "true" : "false");
+  Print("command \"%s\" (%d)%s: %s\n", command->name, int(command->id),
+              options.sub != 0 ? (" entry " + std::to_string(options.sub)) : "", ok ? "true" : "false");
   ShowDocuments();
 
   if (options.undo)
@@ -141,7 +142,7 @@ int RunCommand(const PluginOptions& plugins, const CommandOptions& options)
     // As the host's Undo: the last step of the active document.
     BaseDocument* active = GetActiveDocument();
     const bool undone = active && active->DoUndo();
-    std::printf("undo: %s\n", undone ? "done" : "nothing to undo");
+    Print("undo: %s\n", undone ? "done" : "nothing to undo");
     ShowDocuments();
   }
   std::fflush(stdout);

@@ -23,6 +23,7 @@
 #include "host_messagebox.h"
 #include "host_plugins.h"
 #include "host_terminal_text.h"
+#include "print.h"
 
 namespace pantorhost
 {
@@ -145,7 +146,7 @@ void PrintElement(const hostrt::ViewElement& e, const BaseDocument* doc)
     line += " [hidden]";
   if (!e.enabled)
     line += " [disabled]";
-  std::printf("%s\n", hostrt::TerminalText(line).c_str());
+  Print("%s\n", line);
 }
 
 // The element at index i and the elements below it, as JSON; i moves past them.
@@ -264,7 +265,7 @@ int Describe(BaseDocument* doc, const DescribeOptions& options, int jsonOutput)
     built && (options.bitmaps.empty() || SavePictures(node, view, options.bitmaps, &made, &written, &error));
   // What the plug-ins printed goes to standard error, out of the way of the view.
   for (const std::string& line : hostrt::ConsoleLines())
-    std::fprintf(stderr, "%s\n", line.c_str());
+    PrintError("%s\n", line);
   if (edited != EditResult::Done)
   {
     PrintReason(error);
@@ -291,19 +292,19 @@ int Describe(BaseDocument* doc, const DescribeOptions& options, int jsonOutput)
     std::fflush(stdout);
     if (jsonOutput >= 0)
       ::dup2(jsonOutput, STDOUT_FILENO);
-    std::printf("%s\n", hostrt::TerminalJson(out.dump(2)).c_str());
+    PrintBlock(hostrt::TerminalJson(out.dump(2)) + "\n");
   }
   else
   {
-    std::printf("%s %s type %d\n", options.node.c_str(), Quoted(node->GetName().GetStd()).c_str(),
+    Print("%s %s type %d\n", options.node, Quoted(node->GetName().GetStd()),
                 int(node->GetType()));
-    std::printf("dirty data %u description %u\n", unsigned(dirtyData), unsigned(dirtyDescription));
+    Print("dirty data %u description %u\n", unsigned(dirtyData), unsigned(dirtyDescription));
     if (!view.described)
-      std::printf("no description\n");
+      Print("no description\n");
     for (const hostrt::ViewElement& e : view.elements)
       PrintElement(e, doc);
     for (const std::string& file : written)
-      std::printf("%s\n", hostrt::TerminalText(file).c_str());
+      Print("%s\n", file);
   }
   return made.KeepIf(CommitOutputs(&files));
 }

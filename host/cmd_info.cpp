@@ -6,6 +6,7 @@
 #include "host_console.h"
 #include "host_plugins.h"
 #include "host_terminal_text.h"
+#include "print.h"
 
 namespace pantorhost
 {
@@ -13,32 +14,32 @@ namespace
 {
 void PrintModule(const hostrt::LoadedModule& m)
 {
-  std::printf("module %s\n", hostrt::TerminalText(m.file).c_str());
-  std::printf("  identity: %s\n", m.identity.empty() ? "(none)" : m.identity.c_str());
-  std::printf("  frameworks:");
+  Print("module %s\n", m.file);
+  Print("  identity: %s\n", m.identity.empty() ? "(none)" : m.identity);
+  Print("  frameworks:");
   for (const std::string& f : m.frameworks)
-    std::printf(" %s", f.c_str());
-  std::printf("\n  priority: %d\n", int(m.priority));
+    Print(" %s", f);
+  Print("\n  priority: %d\n", int(m.priority));
   if (m.resourceOk || m.resourceError.empty())
-    std::printf("  resource: %s\n", m.resourceOk ? "ok" : "failed");
+    Print("  resource: %s\n", m.resourceOk ? "ok" : "failed");
   else
-    std::printf("  resource: failed (%s)\n", hostrt::TerminalText(m.resourceError).c_str());
+    Print("  resource: failed (%s)\n", m.resourceError);
   if (m.started || m.startError.empty())
-    std::printf("  start: %s\n", m.started ? "ok" : "failed");
+    Print("  start: %s\n", m.started ? "ok" : "failed");
   else
-    std::printf("  start: failed (%s)\n", hostrt::TerminalText(m.startError).c_str());
+    Print("  start: failed (%s)\n", m.startError);
 }
 
 void PrintRegistration(const hostrt::Registration& r)
 {
-  std::printf("  %-9s %8d  \"%s\"  flags %d", hostrt::PluginKindName(r.kind), int(r.id), r.name.c_str(), int(r.info));
+  Print("  %-9s %8d  \"%s\"  flags %d", hostrt::PluginKindName(r.kind), int(r.id), r.name, int(r.info));
   if (!r.description.empty())
-    std::printf("  description %s", r.description.c_str());
+    Print("  description %s", r.description);
   if (r.icon)
-    std::printf("  icon %dx%d", int(r.icon->GetBw()), int(r.icon->GetBh()));
+    Print("  icon %dx%d", int(r.icon->GetBw()), int(r.icon->GetBh()));
   if (r.kind == hostrt::PluginKind::Library)
-    std::printf("  version %d", int(r.libraryVersion));
-  std::printf("\n");
+    Print("  version %d", int(r.libraryVersion));
+  Print("\n");
 }
 }  // namespace
 
@@ -56,10 +57,10 @@ int RunInfo(const PluginOptions& options)
     PrintModule(*m);
     allStarted = allStarted && m->started;
   }
-  std::printf("console:\n");
+  Print("console:\n");
   for (const std::string& line : hostrt::ConsoleLines())
-    std::printf("  %s\n", line.c_str());
-  std::printf("registrations:\n");
+    Print("  %s\n", line);
+  Print("registrations:\n");
   for (const hostrt::Registration& r : hostrt::Registrations())
     PrintRegistration(r);
   std::fflush(stdout);

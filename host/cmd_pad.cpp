@@ -20,6 +20,7 @@
 #include "host_terminal_text.h"
 #include "numbers.h"
 #include "tpantortag.h"
+#include "print.h"
 
 namespace pantorhost
 {
@@ -161,9 +162,9 @@ int RunPad(const PluginOptions& plugins, const PadOptions& options)
     return Stop(kExitFailure, error);
   const hostrt::Registration* gui =
     hostrt::FindRegistration(hostrt::PluginKind::CustomGui, element->GetInt32(DESC_CUSTOMGUI));
-  std::printf("%s for parameter %d of \"%s\": %d x %d, %s\n", gui->name.c_str(),
-              int(PANTORTAG_STEREO_DIRECTION_PAD), hostrt::TerminalText(tag->GetName().GetStd()).c_str(), int(view->Width()),
-              int(view->Height()), VectorText(view->Value()).c_str());
+  Print("%s for parameter %d of \"%s\": %d x %d, %s\n", gui->name,
+              int(PANTORTAG_STEREO_DIRECTION_PAD), tag->GetName().GetStd(), int(view->Width()),
+              int(view->Height()), VectorText(view->Value()));
   // Both pictures are prepared first and replace their files together at the end.
   OutputFolder made;
   hostrt::ReplacementSet files;
@@ -181,17 +182,17 @@ int RunPad(const PluginOptions& plugins, const PadOptions& options)
   if (gesture)
   {
     if (!view->Mouse(*gesture))
-      std::printf("the pad did not take the gesture (it is %d x %d pixels)\n", int(view->Width()),
+      Print("the pad did not take the gesture (it is %d x %d pixels)\n", int(view->Width()),
                   int(view->Height()));
     int n = 0;
     for (const hostrt::CustomGuiView::Action& a : view->Actions())
-      std::printf("action %d: parameter %d := %s\n", ++n, int(a.id), VectorText(a.value).c_str());
+      Print("action %d: parameter %d := %s\n", ++n, int(a.id), VectorText(a.value));
     // The view shows the parameter as the tag left it.
     view->Update();
   }
-  std::printf("pad: %s\n", VectorText(view->Value()).c_str());
-  std::printf("latitude: %s\nlongitude: %s\n", AngleText(TagFloat(tag, PANTORTAG_STEREO_DIRECTION_LAT)).c_str(),
-              AngleText(TagFloat(tag, PANTORTAG_STEREO_DIRECTION_LON)).c_str());
+  Print("pad: %s\n", VectorText(view->Value()));
+  Print("latitude: %s\nlongitude: %s\n", AngleText(TagFloat(tag, PANTORTAG_STEREO_DIRECTION_LAT)),
+              AngleText(TagFloat(tag, PANTORTAG_STEREO_DIRECTION_LON)));
   if (!options.output.empty())
   {
     if (!view->SavePng(options.output, &error))
@@ -202,9 +203,9 @@ int RunPad(const PluginOptions& plugins, const PadOptions& options)
 
   // What the plug-ins said goes to standard error, out of the way of the results.
   for (const std::string& line : hostrt::ConsoleLines())
-    std::fprintf(stderr, "%s\n", line.c_str());
+    PrintError("%s\n", line);
   for (const std::string& file : written)
-    std::printf("%s\n", hostrt::TerminalText(file).c_str());
+    Print("%s\n", file);
   return made.KeepIf(CommitOutputs(&files));
 }
 }  // namespace pantorhost

@@ -23,6 +23,7 @@
 #include "host_terminal_text.h"
 #include "numbers.h"
 #include "pantor_ids.h"
+#include "print.h"
 
 namespace pantorhost
 {
@@ -58,8 +59,8 @@ bool ParseFrames(const std::string& s, Int32* first, Int32* last)
 class Progress
 {
 public:
-  // The label names the output file: its controls are escaped, so the line stays one line.
-  explicit Progress(const std::string& label) : _label(hostrt::TerminalText(label)), _tty(::isatty(2) != 0) {}
+  // The label names the output file: printed as a value, its controls escaped, so the line stays one line.
+  explicit Progress(const std::string& label) : _label(label), _tty(::isatty(2) != 0) {}
 
   void Update(double share)
   {
@@ -72,8 +73,9 @@ public:
       _shown = percent;
       constexpr int kWidth = 30;
       const int filled = int(share * kWidth + 0.5);
-      std::fprintf(stderr, "\r%s [%s%s] %3d%%", _label.c_str(), std::string(size_t(filled), '#').c_str(),
-                   std::string(size_t(kWidth - filled), '.').c_str(), percent);
+      ReturnToLineStart();
+      PrintError("%s [%s%s] %3d%%", _label, std::string(size_t(filled), '#'),
+                   std::string(size_t(kWidth - filled), '.'), percent);
       std::fflush(stderr);
     }
     else
@@ -82,14 +84,14 @@ public:
       if (quarter <= _shown)
         return;
       _shown = quarter;
-      std::fprintf(stderr, "%s: %d%%\n", _label.c_str(), quarter * 25);
+      PrintError("%s: %d%%\n", _label, quarter * 25);
     }
   }
 
   void Finish()
   {
     if (_tty && _shown >= 0)
-      std::fprintf(stderr, "\n");
+      PrintError("\n");
   }
 
 private:
@@ -168,7 +170,7 @@ int RenderFrames(const PluginOptions& plugins, const RenderOptions& options, Ren
   const Int32 cores = Int32(std::max(1u, std::thread::hardware_concurrency()));
   if (threads > cores)
   {
-    std::fprintf(stderr, "pantorhost: --threads %d is more than the machine's %d cores: rendering on %d\n", int(threads),
+    PrintError("pantorhost: --threads %d is more than the machine's %d cores: rendering on %d\n", int(threads),
                  int(cores), int(cores));
     threads = cores;
   }
@@ -186,7 +188,7 @@ int RenderFrames(const PluginOptions& plugins, const RenderOptions& options, Ren
   // named before stay.
   hostrt::ReplacementSet frames;
   job.written = [&frames](const std::string& file, std::string* why) {
-    std::printf("%s\n", hostrt::TerminalText(file).c_str());
+    Print("%s\n", file);
     if (StandardOutputWritten(why) && frames.Commit(why))
       return true;
     frames.Discard();
@@ -200,7 +202,7 @@ int RenderFrames(const PluginOptions& plugins, const RenderOptions& options, Ren
 
   // What the plug-ins said during the render goes to standard error, out of the way of the file names.
   for (const std::string& line : hostrt::ConsoleLines())
-    std::fprintf(stderr, "%s\n", line.c_str());
+    PrintError("%s\n", line);
   if (!result.ok)
     return Stop(kExitFailure, result.error.empty() ? "the render failed" : result.error);
   folder.Keep();
@@ -243,7 +245,7 @@ int RunDemoScenes(const PluginOptions& plugins, const std::string& folder)
     written.push_back(path);
   }
   for (const std::string& path : written)
-    std::printf("%s\n", hostrt::TerminalText(path).c_str());
+    Print("%s\n", path);
   return made.KeepIf(CommitOutputs(&files));
 }
 }  // namespace pantorhost

@@ -10,6 +10,7 @@
 #include "host_documents.h"
 #include "host_plugins.h"
 #include "pantor_ids.h"
+#include "print.h"
 
 namespace pantorhost
 {
@@ -44,7 +45,7 @@ int RunScene(const PluginOptions& plugins, const SceneOptions& options)
   const EditResult edited = RunEditScript(doc, options.edits, &error);
   // What the plug-ins printed goes to standard error, out of the way of the document.
   for (const std::string& line : hostrt::ConsoleLines())
-    std::fprintf(stderr, "%s\n", line.c_str());
+    PrintError("%s\n", line);
   if (edited != EditResult::Done)
     return Stop(EditExit(edited), error);
   PrintDocument(doc);

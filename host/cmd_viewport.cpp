@@ -19,6 +19,7 @@
 #include "host_plugins.h"
 #include "host_render.h"
 #include "host_terminal_text.h"
+#include "print.h"
 
 namespace pantorhost
 {
@@ -163,12 +164,12 @@ int RunViewport(const PluginOptions& plugins, const ViewportOptions& options)
   if (!made.HoldFolderOf(options.output, &error))
     return Stop(kExitFailure, error);
   for (const std::string& line : hostrt::ConsoleLines())
-    std::fprintf(stderr, "%s\n", line.c_str());
+    PrintError("%s\n", line);
   // The picture replaces its file once its name reached standard output.
   hostrt::ReplacementSet files;
   if (!hostrt::RasteriseDrawRecords(hostrt::DrawRecords(view), camera, options.output, &error))
     return Stop(kExitFailure, error);
-  std::printf("%s\n", hostrt::TerminalText(options.output).c_str());
+  Print("%s\n", options.output);
   return made.KeepIf(CommitOutputs(&files));
 }
 }  // namespace pantorhost

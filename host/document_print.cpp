@@ -10,6 +10,7 @@
 #include "host_documents.h"
 #include "host_access.h"
 #include "host_terminal_text.h"
+#include "print.h"
 
 namespace pantorhost
 {
@@ -68,7 +69,7 @@ void PrintContainer(const BaseContainer& bc, const BaseDocument* doc, int indent
 {
   for (const auto& [id, v] : HostAccess::Entries(bc))
   {
-    std::printf("%*s%d: %s\n", indent, "", int(id), Value(v, doc).c_str());
+    Print("%*s%d: %s\n", indent, "", int(id), Value(v, doc));
     if (const BaseContainer* sub = v.GetContainer())
       PrintContainer(*sub, doc, indent + 2);
   }
@@ -97,20 +98,20 @@ std::string IconText(BaseTag* tag)
 
 void PrintObject(BaseObject* op, const BaseDocument* doc, int indent)
 {
-  std::printf("%*sobject %s %s%s\n", indent, "", TypeText(op->GetType()).c_str(), Name(op).c_str(),
+  Print("%*sobject %s %s%s\n", indent, "", TypeText(op->GetType()), Name(op),
               doc->GetActiveObject() == op ? " [active]" : "");
   const Matrix mg = op->GetMg();
-  std::printf("%*sposition %s\n", indent + 2, "", Vec(op->GetRelPos()).c_str());
-  std::printf("%*srotation %s\n", indent + 2, "", Vec(op->GetRelRot()).c_str());
-  std::printf("%*sscale %s\n", indent + 2, "", Vec(op->GetRelScale()).c_str());
-  std::printf("%*sglobal %s x %s y %s z %s\n", indent + 2, "", Vec(mg.off).c_str(), Vec(mg.v1).c_str(),
-              Vec(mg.v2).c_str(), Vec(mg.v3).c_str());
+  Print("%*sposition %s\n", indent + 2, "", Vec(op->GetRelPos()));
+  Print("%*srotation %s\n", indent + 2, "", Vec(op->GetRelRot()));
+  Print("%*sscale %s\n", indent + 2, "", Vec(op->GetRelScale()));
+  Print("%*sglobal %s x %s y %s z %s\n", indent + 2, "", Vec(mg.off), Vec(mg.v1),
+              Vec(mg.v2), Vec(mg.v3));
   PrintContainer(*op->GetDataInstance(), doc, indent + 2);
   for (BaseTag* t = op->GetFirstTag(); t; t = t->GetNext())
   {
-    std::printf("%*stag %s %s%s\n", indent + 2, "", TypeText(t->GetType()).c_str(), Name(t).c_str(),
+    Print("%*stag %s %s%s\n", indent + 2, "", TypeText(t->GetType()), Name(t),
                 doc->GetActiveTag() == t ? " [active]" : "");
-    std::printf("%*s%s\n", indent + 4, "", IconText(t).c_str());
+    Print("%*s%s\n", indent + 4, "", IconText(t));
     PrintContainer(*t->GetDataInstance(), doc, indent + 4);
   }
   for (BaseObject* c = op->GetDown(); c; c = c->GetNext())
@@ -137,22 +138,22 @@ std::string Quoted(const std::string& text)
 void PrintDocument(BaseDocument* doc)
 {
   const Float fps = Float(doc->GetFps());
-  std::printf("document %s\n", Quoted(doc->GetDocumentName().GetStd()).c_str());
-  std::printf("fps %d\n", int(doc->GetFps()));
-  std::printf("time %d..%d current %d\n", int(doc->GetMinTime().GetFrame(fps)), int(doc->GetMaxTime().GetFrame(fps)),
+  Print("document %s\n", Quoted(doc->GetDocumentName().GetStd()));
+  Print("fps %d\n", int(doc->GetFps()));
+  Print("time %d..%d current %d\n", int(doc->GetMinTime().GetFrame(fps)), int(doc->GetMaxTime().GetFrame(fps)),
               int(doc->GetTime().GetFrame(fps)));
-  std::printf("objects:\n");
+  Print("objects:\n");
   for (BaseObject* op = doc->GetFirstObject(); op; op = op->GetNext())
     PrintObject(op, doc, 2);
-  std::printf("render settings:\n");
+  Print("render settings:\n");
   for (const RenderData* rd = doc->GetFirstRenderData(); rd; rd = rd->GetNext())
   {
-    std::printf("  render settings %s%s\n", Name(rd).c_str(),
+    Print("  render settings %s%s\n", Name(rd),
                 doc->GetActiveRenderData() == rd ? " [active]" : "");
     PrintContainer(*rd->GetDataInstance(), doc, 4);
     for (const BaseVideoPost* vp = rd->GetFirstVideoPost(); vp; vp = vp->GetNext())
     {
-      std::printf("    effect %d %s %s\n", int(vp->GetType()), Name(vp).c_str(),
+      Print("    effect %d %s %s\n", int(vp->GetType()), Name(vp),
                   vp->GetBit(BIT_VPDISABLED) ? "[off]" : "[on]");
       PrintContainer(*vp->GetDataInstance(), doc, 6);
     }
@@ -174,8 +175,8 @@ BaseObject* FindObjectByName(BaseObject* op, const std::string& name)
 
 void PrintOpenDocuments()
 {
-  std::printf("documents:\n");
+  Print("documents:\n");
   for (const BaseDocument* doc : hostrt::Documents())
-    std::printf("  %s%s\n", Quoted(doc->GetDocumentName().GetStd()).c_str(), doc == GetActiveDocument() ? " [active]" : "");
+    Print("  %s%s\n", Quoted(doc->GetDocumentName().GetStd()), doc == GetActiveDocument() ? " [active]" : "");
 }
 }  // namespace pantorhost

@@ -18,6 +18,7 @@
 #include "host_terminal_text.h"
 #include "host_render.h"
 #include "standard_output.h"
+#include "print.h"
 
 namespace pantorhost
 {
@@ -173,7 +174,7 @@ int CommitOutputs(hostrt::ReplacementSet* files)
 void PrintReason(const std::string& reason)
 {
   // Names, texts and paths in the reason are shown with their controls escaped, the reason on one line.
-  std::fprintf(stderr, "pantorhost: %s\n", hostrt::TerminalText(reason).c_str());
+  PrintError("pantorhost: %s\n", reason);
 }
 
 int Stop(int code, const std::string& reason)

@@ -1,15 +1,18 @@
 // Standard output as an output of its own: what the subcommands print goes through a stream that keeps its
 // first failure, so that a command can check it before it replaces its files and the program's end can say
-// why it failed.
+// why it failed. Both it and standard error escape every control byte but the line end as they write, so
+// that nothing printed, by pantorhost or by a library, can steer the terminal.
 #pragma once
 
 #include <string>
 
 namespace pantorhost
 {
-// Puts stdout and std::cout on the checked stream (and gives a closed standard stream a descriptor that
+// Puts stdout, std::cout, stderr, std::cerr and std::clog on the escaping streams (and gives a closed standard stream a descriptor that
 // refuses writes, so that no file opened later takes its number).
 void RouteStandardOutput();
+// Goes back to the start of the line on standard error (a progress bar redrawn in place).
+void ReturnToLineStart();
 // Flushes standard output; 0, or the errno of its first failed write.
 int FinishStandardOutput();
 // Flushes what the subcommand printed; false with "cannot write standard output: <reason>" when any of it

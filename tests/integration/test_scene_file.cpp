@@ -446,12 +446,18 @@ TEST_F(SceneFileTest, SceneCommandSavesAnInfiniteRatioThatLoadsAgain)
   EXPECT_NE(out.find("1040: float inf"), std::string::npos) << out;
 }
 
-// Whether text holds a byte that steers a terminal: a C0 control other than the line ends, or DEL.
+// Whether text holds a byte that steers a terminal: a C0 control other than the line ends, DEL, or a C1
+// control in UTF-8.
 bool HoldsRawControl(const std::string& text)
 {
-  for (const char c : text)
-    if ((static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7F)
+  for (size_t i = 0; i < text.size(); ++i)
+  {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if ((c < 0x20 && c != '\n') || c == 0x7F)
       return true;
+    if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F)
+      return true;
+  }
   return false;
 }
 
@@ -503,6 +509,22 @@ TEST_F(SceneFileTest, ControlCharactersReachTheTerminalEscaped)
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, (dir / ("f" + shown + ".png")).string() + "\n");
   EXPECT_EQ(r.err.rfind("rendering f" + shown + ".png: 25%\n", 0), 0u) << r.err;
+  expectEscaped(r);
+
+  // A registration name from an edited string table, as info lists it.
+  namespace fs = std::filesystem;
+  const fs::path copy = dir / "plugins" / "pantor360camr23";
+  fs::create_directories(copy.parent_path());
+  fs::copy(fs::path(PANTOR_PLUGINS_DIR) / "pantor360camr23", copy, fs::copy_options::recursive);
+  const fs::path strings = copy / "res" / "strings.json";
+  std::string table = Read(strings.string());
+  const std::string fulldome = "\"Pantor Fulldome\"";
+  ASSERT_NE(table.find(fulldome), std::string::npos);
+  table.replace(table.find(fulldome), fulldome.size(), "\"Pantor Fulldome" + controls + "\"");
+  Write("plugins/pantor360camr23/res/strings.json", table);
+  r = RunPantorhost("info --plugins " + copy.string(), err);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\"Pantor Fulldome" + shown + "\""), std::string::npos) << r.out;
   expectEscaped(r);
 }
 }  // namespace

@@ -52,16 +52,16 @@ size_t ControlAt(const std::string& text, size_t i)
   }
   return 0;
 }
-}  // namespace
 
-std::string TerminalText(std::string_view view)
+// The text with its controls escaped; a line end kept as it is when asked.
+std::string Escaped(std::string_view view, bool keepLineEnds)
 {
   const std::string text(view);
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size();)
   {
-    const size_t n = ControlAt(text, i);
+    const size_t n = keepLineEnds && text[i] == '\n' ? 0 : ControlAt(text, i);
     if (n == 0)
     {
       out += text[i++];
@@ -75,6 +75,17 @@ std::string TerminalText(std::string_view view)
     }
   }
   return out;
+}
+}  // namespace
+
+std::string TerminalText(std::string_view text)
+{
+  return Escaped(text, false);
+}
+
+std::string TerminalLines(std::string_view text)
+{
+  return Escaped(text, true);
 }
 
 std::string TerminalJson(std::string_view view)
