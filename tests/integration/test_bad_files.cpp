@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -26,6 +28,7 @@
 #include "host_console.h"
 #include "host_render.h"
 #include "host_shaders.h"
+#include "image_checks.h"
 #include "pantorhost_run.h"
 #include "tpantortag.h"
 #include "vppantor360cam.h"
@@ -83,6 +86,14 @@ protected:
     fs::resize_file(cut, fs::file_size(built) / 2);
     return cut;
   }
+  // The first bytes of a file, in a file of its own.
+  std::string Cut(const fs::path& file, uintmax_t bytes) const
+  {
+    const std::string cut = Path("cut_" + file.filename().string());
+    fs::copy_file(file, cut, fs::copy_options::overwrite_existing);
+    fs::resize_file(cut, bytes);
+    return cut;
+  }
   // A good PNG's signature and header, then a sparse hole up to 2 GB.
   std::string PngHeaderAndHole() const
   {
@@ -135,6 +146,9 @@ TEST_F(BadFilesTest, UnusableImagesAreRefusedWithTheirReason)
       // A strip cut short: libtiff says "Read error at scanline 4294967295; got 4052 bytes, expected 4254".
       {"truncated TIFF", [&] { return TruncatedTiff(); }, IMAGERESULT::FILEERROR,
        "truncated TIFF file (a strip of 4254 bytes runs past the file's end, which holds 4052 of them)"},
+      // An uncompressed palette TIFF cut: an index a pixel is counted, and more than the file holds.
+      {"truncated palette TIFF", [&] { return Cut(kData / "tiff_palette_8_bits.tif", 3000); },
+       IMAGERESULT::FILESTRUCTURE, "truncated TIFF file (64 x 64 pixels take at least 4.0 KB, more than its 2.9 KB)"},
       {"header of 100000 x 100000", [&] { return Text("huge.ppm", "P6\n100000 100000\n255\n"); },
        IMAGERESULT::OUTOFMEMORY, "100000 x 100000 pixels need"},
       {"volume of 2 slices", [] { return (kData / "volume_2_slices.dds").string(); }, IMAGERESULT::FILESTRUCTURE,
@@ -336,7 +350,8 @@ TEST_F(BadFilesTest, EachFormatTheHostReadsGivesItsPicture)
   read((kData / "fuzz_psd_colour_data_of_4_gb.psd").string(), false);
 }
 
-// Pictures stored in ways the plain path does not meet: each reads whole, its colours as stored.
+// Pictures stored in ways the plain path does not meet: each reads whole, its colours as stored, and where a
+// PNG of the same picture is named, every pixel as that PNG's.
 TEST_F(BadFilesTest, UnusualLayoutsReadWhole)
 {
   const struct
@@ -344,12 +359,23 @@ TEST_F(BadFilesTest, UnusualLayoutsReadWhole)
     const char* file;
     Int32 width, height;
     Float32 rgb[3];
+    const char* samePng;
   } rows[] = {
       // Found by fuzz_image_file: rows of 1.2 MB in strips that claim 4000 rows, for a picture of 2 rows, made
       // OpenImageIO's converting read take 4.8 GB.
-      {"tiff_strips_longer_than_picture.tif", 300000, 2, {0.2f, 0.4f, 0.6f}},
+      {"tiff_strips_longer_than_picture.tif", 300000, 2, {0.2f, 0.4f, 0.6f}, nullptr},
       // Half and float channels side by side, each converted from its own type.
-      {"exr_half_and_float_channels.exr", 8, 4, {0.25f, 0.5f, 0.75f}},
+      {"exr_half_and_float_channels.exr", 8, 4, {0.25f, 0.5f, 0.75f}, nullptr},
+      // Palette TIFFs store an index a pixel, not the three channels of its colour; compressed, a flat picture
+      // takes a few kilobytes. Each was refused as a truncated file.
+      {"tiff_palette_8_bits.tif", 64, 64, {0.2f, 0.4f, 0.6f}, "palette_64_x_64.png"},
+      {"tiff_palette_4_bits.tif", 64, 64, {0.2f, 0.4f, 0.6f}, "palette_64_x_64.png"},
+      {"tiff_palette_8_bits_lzw.tif", 2048, 2048, {0.2f, 0.4f, 0.6f}, "palette_2048_x_2048.png"},
+      {"tiff_palette_4_bits_lzw.tif", 2048, 2048, {0.2f, 0.4f, 0.6f}, "palette_2048_x_2048.png"},
+      {"tiff_palette_4_bits_deflate.tif", 2048, 2048, {0.2f, 0.4f, 0.6f}, "palette_2048_x_2048.png"},
+      // Codings OpenImageIO names no compression for, once taken for uncompressed data.
+      {"tiff_zstd.tif", 64, 64, {0.2f, 0.4f, 0.6f}, "palette_64_x_64.png"},
+      {"tiff_lerc.tif", 64, 64, {0.2f, 0.4f, 0.6f}, "palette_64_x_64.png"},
   };
   for (const auto& row : rows)
   {
@@ -362,7 +388,37 @@ TEST_F(BadFilesTest, UnusualLayoutsReadWhole)
     for (const Float32* pixel : {image.At(0, 0), image.At(row.width - 1, row.height - 1)})
       for (int c = 0; c < 3; ++c)
         EXPECT_NEAR(pixel[c], row.rgb[c], 1.0 / 255) << c;
+    if (!row.samePng)
+      continue;
+    hostrt::FloatImage png;
+    ASSERT_TRUE(hostrt::ReadImage((kData / row.samePng).string(), png, &error)) << error;
+    ASSERT_EQ(png.rgba.size(), image.rgba.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < png.rgba.size(); ++i)
+      differing += std::abs(png.rgba[i] - image.rgba[i]) > 0.5f / 255;
+    EXPECT_EQ(differing, 0u);
   }
+}
+
+// The floor of a file's bytes counts what the file's own coding must spend: the arithmetic coder holds a flat
+// grey picture of 30000 x 30000 pixels in 107 bytes (djpeg decodes it), far less than a bit a block, so it sets
+// none; the same frame coded by Huffman codes takes a bit a block at least. The picture itself is not read here:
+// its floats would take 18 GB.
+TEST_F(BadFilesTest, AnArithmeticCodedJpegHasNoFloor)
+{
+  const std::string path = (kData / "jpeg_arithmetic_30000_x_30000.jpg").string();
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  const hostrt::FileHead head = hostrt::FirstBytes(f);
+  std::vector<hostrt::FilePiece> metadata;
+  hostrt::JpegFrame frame;
+  std::string why;
+  EXPECT_TRUE(hostrt::JpegMetadata(f, (long double)fs::file_size(path), &metadata, &frame, &why)) << why;
+  std::fclose(f);
+  EXPECT_EQ(frame.marker, 0xC9);
+  EXPECT_EQ(hostrt::LeastBytes("jpeg", head, 30000, 30000, frame, {}), 0.0L);
+  frame.marker = 0xC0;
+  EXPECT_EQ(hostrt::LeastBytes("jpeg", head, 30000, 30000, frame, {}), 3750.0L * 3750 / 8);
 }
 
 // The host's bitmap shader at positions that are not finite: black, never a pixel outside the picture.

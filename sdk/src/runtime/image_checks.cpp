@@ -1,0 +1,694 @@
+// The checks of an image file's own fields before a library reads it: each format's headers and chunks walked as
+// the format lays them out, and the least bytes a file of the format can hold its pixels in.
+#include "image_checks.h"
+
+#include <sys/types.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+#include <map>
+
+#include "host_render.h"
+
+namespace hostrt
+{
+// The unsigned number of the given bytes at b, least significant first (the byte order of OpenEXR, DDS and BMP).
+uint32_t LittleEndian(const unsigned char* b, int bytes)
+{
+  uint32_t n = 0;
+  for (int i = bytes - 1; i >= 0; --i)
+    n = n << 8 | b[i];
+  return n;
+}
+
+FileHead FirstBytes(std::FILE* f)
+{
+  FileHead head;
+  std::rewind(f);
+  head.size = std::fread(head.bytes, 1, sizeof head.bytes, f);
+  std::memset(head.bytes + head.size, 0, sizeof head.bytes - head.size);
+  return head;
+}
+
+namespace
+{
+// Whether a SIGINT or SIGTERM asked the render to stop: the reason to fail with, in the render's words.
+bool Stopped(std::string* why)
+{
+  const int signal = RenderInterruption();
+  if (signal != 0)
+    *why = InterruptionText(signal);
+  return signal != 0;
+}
+}  // namespace
+
+// A PNG file's chunks, walked by their lengths: false with the reason at the first chunk that cannot be one (its
+// type not four letters, its length past 2 GB or past the file's end), or when the file ends before its last
+// chunk (IEND). The PNG library leaves a truncated file by a long jump through OpenImageIO's C++ frames, which
+// loses memory; such a file is refused before it is opened.
+bool PngChunksSound(std::FILE* f, long double fileBytes, PngData* data, std::string* why)
+{
+  std::rewind(f);
+  unsigned char head[8];
+  if (std::fread(head, 1, 8, f) != 8 || std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) != 0)
+  {
+    *why = "damaged PNG file (its signature is cut or altered)";
+    return false;
+  }
+  const auto letter = [](unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  for (long double at = 8;; )
+  {
+    if (Stopped(why))
+      return false;
+    if (std::fread(head, 1, 8, f) != 8)
+    {
+      *why = "truncated PNG file (it ends before its IEND chunk)";
+      return false;
+    }
+    const unsigned long length =
+        (unsigned long)head[0] << 24 | (unsigned long)head[1] << 16 | (unsigned long)head[2] << 8 | head[3];
+    const std::string type(head + 4, head + 8);
+    const std::string place = std::to_string((long long)at);
+    if (!std::all_of(head + 4, head + 8, letter))
+    {
+      *why = "damaged PNG file (the chunk at byte " + place + " has no type of four letters)";
+      return false;
+    }
+    if (length > 0x7fffffffUL)
+    {
+      *why = "damaged PNG file (its chunk " + type + " at byte " + place + " claims " + std::to_string(length) +
+             " bytes; a chunk holds at most 2 GB)";
+      return false;
+    }
+    // The chunk's data and check sum must be in the file.
+    if (at + 12 + (long double)length > fileBytes)
+    {
+      *why = "truncated PNG file (its chunk " + type + " at byte " + place + " claims " + std::to_string(length) +
+             " bytes, more than the file holds)";
+      return false;
+    }
+    if (type == "IEND")
+    {
+      if (length == 0)
+        return true;
+      *why = "damaged PNG file (its IEND chunk holds " + std::to_string(length) + " bytes; it holds none)";
+      return false;
+    }
+    if (type == "IDAT")
+      data->compressed += (long double)length;
+    at += 12 + (long double)length;
+    if (::fseeko(f, off_t(at), SEEK_SET) != 0)
+    {
+      *why = std::strerror(errno);
+      return false;
+    }
+  }
+}
+
+namespace
+{
+// The bytes of the attribute types whose value OpenEXR reads at a fixed size, whatever size the file gives; 0
+// for the others (texts, lists, and types it does not know, read by the size the file gives).
+size_t ExrFixedSize(const std::string& type)
+{
+  static const std::map<std::string, size_t> sizes = {
+      {"box2i", 16},   {"box2f", 16},   {"chromaticities", 32}, {"compression", 1}, {"double", 8},
+      {"envmap", 1},   {"float", 4},    {"int", 4},             {"keycode", 28},    {"lineOrder", 1},
+      {"m33f", 36},    {"m33d", 72},    {"m44f", 64},           {"m44d", 128},      {"rational", 8},
+      {"tiledesc", 9}, {"timecode", 8}, {"v2i", 8},             {"v2f", 8},         {"v2d", 16},
+      {"v3i", 12},     {"v3f", 12},     {"v3d", 24},            {"deepImageState", 1},
+  };
+  const auto found = sizes.find(type);
+  return found == sizes.end() ? 0 : found->second;
+}
+
+// Lines that OpenEXR keeps together for each compression: none, RLE, ZIPS, ZIP, PIZ, PXR24, B44, B44A, DWAA, DWAB.
+long double ExrLinesPerBlock(unsigned char compression)
+{
+  static const int lines[] = {1, 1, 1, 16, 32, 16, 32, 32, 32, 256};
+  return compression < std::size(lines) ? lines[compression] : 1;
+}
+
+// A channel list's entries (a name and its zero, then the pixel type (0 uint, 1 half, 2 float) and 12 bytes more),
+// ended by an empty name: the number of bytes they take, or 0 when the value ends first.
+size_t ExrChannels(const std::vector<unsigned char>& value, ExrSize* size)
+{
+  int channels = 0;
+  long double pixelBytes = 0;
+  size_t at = 0;
+  while (at < value.size() && value[at] != 0)
+  {
+    while (at < value.size() && value[at] != 0)
+      ++at;
+    if (at + 17 > value.size())
+      return 0;
+    const uint32_t type = LittleEndian(&value[at + 1]);
+    channels += 1;
+    pixelBytes += type == 1 ? 2 : 4;
+    at += 17;
+  }
+  if (at >= value.size())
+    return 0;
+  size->channels = channels;
+  size->pixelBytes = pixelBytes;
+  return at + 1;
+}
+}  // namespace
+
+// An OpenEXR file's headers, walked as OpenEXR reads them: false with the reason when an attribute claims more
+// bytes than the file holds (OpenEXR allocates what it claims: 2 GB for a file of 600 bytes), or when its value
+// takes other bytes than it claims. OpenEXR reads such a value by its type and the next attribute from where the
+// value ended, so its picture is not the one the header's sizes describe: a channel list one byte longer than
+// it claimed made a picture 20 million pixels wide, and gigabytes taken for its lines. The first part's size
+// goes to `firstPart`.
+bool ExrHeaderSound(std::FILE* f, std::string* why, ExrSize* firstPart)
+{
+  std::fseek(f, 0, SEEK_END);
+  const long size = std::ftell(f);
+  std::fseek(f, 4, SEEK_SET);
+  unsigned char version[4] = {0, 0, 0, 0};
+  const bool multipart = std::fread(version, 1, 4, f) == 4 && (version[1] & 0x10) != 0;
+  // A name or type: up to 255 characters and the closing zero.
+  auto readText = [&](std::string* text) {
+    text->clear();
+    for (int c; (c = std::fgetc(f)) != EOF;)
+    {
+      if (c == 0)
+        return true;
+      if (text->size() == 255)
+        return false;
+      text->push_back(char(c));
+    }
+    return false;
+  };
+  auto damaged = [&](const std::string& reason) {
+    *why = "damaged OpenEXR file (" + reason + ")";
+    return false;
+  };
+  auto int32 = [](const unsigned char* b) { return (long double)int32_t(LittleEndian(b)); };
+  bool sound = true;
+  std::string name, type;
+  std::vector<unsigned char> value;
+  long double linesPerBlock = 1;
+  int part = 0;
+  // Headers (one, or several ended by an empty one), each a list of attributes ended by an empty name.
+  for (bool headers = true; sound && headers;)
+  {
+    if (!readText(&name))
+    {
+      sound = damaged(std::feof(f) ? "its header is cut" : "a name in its header is longer than 255 bytes");
+      break;
+    }
+    if (name.empty())
+    {
+      ++part;
+      headers = multipart && std::ftell(f) < size && std::fgetc(f) != 0 && std::fseek(f, -1, SEEK_CUR) == 0;
+      continue;
+    }
+    unsigned char bytes[4];
+    if (!readText(&type) || std::fread(bytes, 1, 4, f) != 4)
+    {
+      sound = damaged("its header is cut");
+      break;
+    }
+    const long double length = int32(bytes);
+    const size_t fixed = ExrFixedSize(type);
+    if (length < 0 || length > size - std::ftell(f))
+      sound = damaged("its attribute \"" + name + "\" claims " + std::to_string((long long)length) +
+                      " bytes, more than the file holds");
+    else if (fixed && length != fixed)
+      sound = damaged("its attribute \"" + name + "\" of type " + type + " claims " +
+                      std::to_string((long long)length) + " bytes, not " + std::to_string(fixed));
+    else if (type == "chlist" || type == "preview" || (part == 0 && fixed))
+    {
+      value.resize(size_t(length));
+      if (std::fread(value.data(), 1, value.size(), f) != value.size())
+      {
+        sound = damaged("its header is cut");
+        break;
+      }
+      ExrSize read;
+      if (type == "chlist" && ExrChannels(value, &read) != value.size())
+        sound = damaged("its channel list \"" + name + "\" claims " + std::to_string(value.size()) +
+                        " bytes and holds others");
+      else if (type == "preview" &&
+               (value.size() < 8 || (long double)value.size() != 8 + 4 * int32(&value[0]) * int32(&value[4])))
+        sound = damaged("its preview \"" + name + "\" claims " + std::to_string(value.size()) +
+                        " bytes and holds others");
+      else if (part > 0)
+        continue;
+      else if (name == "channels" && type == "chlist")
+      {
+        firstPart->channels = read.channels;
+        firstPart->pixelBytes = read.pixelBytes;
+      }
+      else if (name == "dataWindow" && type == "box2i")
+      {
+        firstPart->width = int32(&value[8]) - int32(&value[0]) + 1;
+        firstPart->height = int32(&value[12]) - int32(&value[4]) + 1;
+      }
+      else if (name == "compression" && type == "compression")
+        linesPerBlock = ExrLinesPerBlock(value[0]);
+      else if (name == "tiles" && type == "tiledesc")
+      {
+        firstPart->tileWidth = (long double)uint32_t(int64_t(int32(&value[0])));
+        firstPart->tileHeight = (long double)uint32_t(int64_t(int32(&value[4])));
+      }
+    }
+    else
+      std::fseek(f, long(length), SEEK_CUR);
+  }
+  firstPart->blockPixels = firstPart->tileWidth > 0 ? firstPart->tileWidth * firstPart->tileHeight
+                                                    : firstPart->width * linesPerBlock;
+  return sound;
+}
+
+// A DirectDraw Surface's header: false with the reason when an uncompressed format leaves the bit mask of a
+// channel it uses at 0, on which OpenImageIO's reader never returns, or gives more than 32 bits a pixel, which it
+// copies into four bytes; or when it claims more mipmap levels than a picture can have (32, for sides of 32
+// bits): OpenImageIO walks each level for each face of a cube map, two billion of them for a picture of 4 x 4.
+bool DdsHeaderSound(const FileHead& head, std::string* why)
+{
+  const unsigned char* header = head.bytes;
+  if (head.size < sizeof head.bytes)
+    return true;  // a cut header: OpenImageIO says so itself
+  enum : uint32_t
+  {
+    // The header's flags
+    kMipmapCount = 0x20000,
+    // The pixel format's flags
+    kAlphaPixels = 0x1,
+    kAlpha = 0x2,
+    kFourCC = 0x4,
+    kRgb = 0x40,
+    kLuminance = 0x20000,
+  };
+  const uint32_t mipmaps = LittleEndian(header + 0x1c);
+  if ((LittleEndian(header + 0x08) & kMipmapCount) && mipmaps > 32)
+  {
+    *why = "damaged DDS file (" + std::to_string(mipmaps) + " mipmap levels; a picture has at most 32)";
+    return false;
+  }
+  // Pixel format: flags, the FourCC, the bits of a pixel, then the masks of red, green, blue and alpha.
+  const uint32_t flags = LittleEndian(header + 0x50);
+  if (flags & kFourCC)
+    return true;
+  // OpenImageIO copies each uncompressed pixel into four bytes.
+  const uint32_t bits = LittleEndian(header + 0x58);
+  if (bits > 32)
+  {
+    *why = "damaged DDS file (" + std::to_string(bits) + " bits a pixel; an uncompressed pixel has at most 32)";
+    return false;
+  }
+  // OpenImageIO reads red, green and blue when the format says RGB, and also when it gives alpha pixels
+  // without luminance.
+  const bool luminance = (flags & kLuminance) != 0;
+  const bool rgb = (flags & kRgb) != 0 || ((flags & kAlphaPixels) && !luminance);
+  const bool alpha = (flags & (kAlphaPixels | kAlpha)) != 0;
+  const auto mask = [&](int at) { return LittleEndian(header + at); };
+  const bool set = (!(rgb || luminance) || mask(0x5c) != 0) && (!rgb || (mask(0x60) != 0 && mask(0x64) != 0)) &&
+                   (!alpha || mask(0x68) != 0);
+  if (!set)
+    *why = "damaged DDS file (a channel of its pixel format has no bits)";
+  return set;
+}
+
+// Whether a BMP file's pixels are compressed by run lengths (RLE8 or RLE4). OpenImageIO's reader of these writes
+// outside its buffers: three channels a pixel into rows of one when the palette is grey, and a stray pointer
+// when the compression does not fit the pixels. The host does not read them.
+bool BmpRunLength(const FileHead& head)
+{
+  const unsigned char* header = head.bytes;
+  if (head.size < 34 || LittleEndian(header + 14) < 40)
+    return false;  // a header cut before the compression, or an OS/2 one without compression
+  enum : uint32_t
+  {
+    kRle8 = 1,
+    kRle4 = 2,
+  };
+  const uint32_t compression = LittleEndian(header + 30);
+  return compression == kRle8 || compression == kRle4;
+}
+
+namespace
+{
+// A frame header's coding and its blocks (or, lossless, its samples), each component sampled as its factors say:
+// the blocks of all components, and of the one with the fewest.
+JpegFrame JpegUnits(unsigned char marker, const std::vector<unsigned char>& frame)
+{
+  JpegFrame units;
+  units.marker = marker;
+  if (frame.size() < 6)
+    return units;
+  const long double height = frame[1] << 8 | frame[2], width = frame[3] << 8 | frame[4];
+  const size_t components = frame[5];
+  if (components == 0 || frame.size() < 6 + 3 * components)
+    return units;
+  int maxH = 1, maxV = 1;
+  for (size_t c = 0; c < components; ++c)
+  {
+    maxH = std::max(maxH, frame[7 + 3 * c] >> 4);
+    maxV = std::max(maxV, frame[7 + 3 * c] & 15);
+  }
+  const bool lossless = marker == 0xC3 || marker == 0xC7 || marker == 0xCB || marker == 0xCF;
+  const long double side = lossless ? 1 : 8;
+  for (size_t c = 0; c < components; ++c)
+  {
+    const int h = std::max(frame[7 + 3 * c] >> 4, 1), v = std::max(frame[7 + 3 * c] & 15, 1);
+    const long double blocks =
+        std::ceil(std::ceil(width * h / maxH) / side) * std::ceil(std::ceil(height * v / maxV) / side);
+    units.units += blocks;
+    units.fewest = c == 0 ? blocks : std::min(units.fewest, blocks);
+  }
+  return units;
+}
+}  // namespace
+
+// The metadata segments of a JPEG file before its first scan: APP1 to APP13, APP15 and comments. OpenImageIO
+// decodes the Exif, XMP, IPTC and ICC blocks in them by the sizes the blocks claim, and reads past the segment when
+// a block claims more than the segment holds (an IPTC block of 200 bytes in a segment of 40). The host reads no
+// metadata, so these segments, with any stray bytes before them, are made segments that no one reads. The JFIF
+// (APP0) and Adobe (APP14) segments, from which the JPEG library takes the colour model, stay, and so does every
+// other byte: the JPEG library, which skips stray bytes between segments as this walk does, meets the markers it
+// would meet in the file. The walk reads the segments' headers, not the file: from the first scan
+// on, nothing is read. The first frame header goes to frame.
+bool JpegMetadata(std::FILE* f, long double fileBytes, std::vector<FilePiece>* metadata, JpegFrame* frame,
+                  std::string* why)
+{
+  long double at = 2;
+  std::vector<unsigned char> segment;
+  while (at < fileBytes)
+  {
+    if (::fseeko(f, off_t(at), SEEK_SET) != 0)
+    {
+      *why = std::strerror(errno);
+      return false;
+    }
+    // Stray bytes, then the fill bytes 0xFF before the marker's code.
+    long double code = at;
+    int c = getc_unlocked(f);
+    for (; c != EOF && c != 0xFF; c = getc_unlocked(f))
+      if (++code, std::fmod(code, 1 << 20) == 0 && Stopped(why))
+        return false;
+    for (; c == 0xFF; c = getc_unlocked(f))
+      ++code;
+    if (c == EOF)
+      break;
+    const unsigned char marker = (unsigned char)c;
+    long double end = code + 1;
+    // 0x00 after 0xFF is a stuffed byte, not a marker; TEM and the restart markers have no length.
+    const bool alone = marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7);
+    if (marker == 0xDA || marker == 0xD8 || marker == 0xD9)
+      end = fileBytes;  // the first scan (or a second start, or the end): the rest stays as it is
+    else if (!alone)
+    {
+      // The length counts its own two bytes; the JPEG library takes a smaller one as no data.
+      const int high = getc_unlocked(f), low = high == EOF ? EOF : getc_unlocked(f);
+      const size_t length = low == EOF ? 0 : size_t(high) << 8 | size_t(low);
+      end = std::min(fileBytes, end + (long double)std::max<size_t>(length, 2));
+      // The first frame header: the picture's size and coding.
+      const bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+      if (sof && frame->marker == 0 && length > 2)
+      {
+        segment.resize(length - 2);
+        segment.resize(std::fread(segment.data(), 1, segment.size(), f));
+        *frame = JpegUnits(marker, segment);
+      }
+    }
+    if ((marker >= 0xE1 && marker <= 0xED) || marker == 0xEF || marker == 0xFE)
+      metadata->push_back({at, end - at});
+    at = end;
+  }
+  return true;
+}
+
+namespace
+{
+// A TIFF file's bytes and numbers, in the byte order its first two bytes give: "II" least significant first,
+// "MM" most significant first.
+struct TiffBytes
+{
+  std::FILE* f;
+  long double fileBytes;
+  bool little = true;
+
+  // n bytes at the given place, all within the file.
+  bool Read(long double at, unsigned char* to, size_t n) const
+  {
+    return at >= 0 && at + (long double)n <= fileBytes && ::fseeko(f, off_t(at), SEEK_SET) == 0 &&
+           std::fread(to, 1, n, f) == n;
+  }
+  uint64_t Number(const unsigned char* b, int bytes) const
+  {
+    uint64_t n = 0;
+    for (int i = 0; i < bytes; ++i)
+      n = n << 8 | b[little ? bytes - 1 - i : i];
+    return n;
+  }
+};
+
+// The tags of the first image directory that say how its pixels are stored.
+enum : uint64_t
+{
+  kImageWidth = 256,
+  kImageLength = 257,
+  kBitsPerSample = 258,
+  kCompression = 259,
+  kPhotometric = 262,
+  kSamplesPerPixel = 277,
+  kPlanarConfiguration = 284,
+};
+}  // namespace
+
+// The header gives the place of the first directory: 4 bytes in a classic TIFF (version 42), 8 in a BigTIFF
+// (version 43, whose header also says that places take 8 bytes). A directory is a count of entries (2 bytes, or
+// 8), then the entries: a tag, a type, a count of values, and the values themselves where they fit in the
+// entry's last 4 (or 8) bytes, else their place. The tags read here are of type SHORT, LONG or LONG8. A tag met
+// twice counts once, the first time, as libtiff takes it.
+TiffLayout TiffFirstImage(std::FILE* f, long double fileBytes)
+{
+  TiffLayout layout;
+  TiffBytes tiff{f, fileBytes};
+  unsigned char header[16];
+  if (!tiff.Read(0, header, 8) || !((header[0] == 'I' && header[1] == 'I') || (header[0] == 'M' && header[1] == 'M')))
+    return layout;
+  tiff.little = header[0] == 'I';
+  const uint64_t version = tiff.Number(header + 2, 2);
+  const bool big = version == 43;
+  if (!big && version != 42)
+    return layout;
+  if (big && (!tiff.Read(0, header, 16) || tiff.Number(header + 4, 2) != 8 || tiff.Number(header + 6, 2) != 0))
+    return layout;
+  const int countBytes = big ? 8 : 2, entryBytes = big ? 20 : 12, valueBytes = big ? 8 : 4;
+  const long double directory = (long double)(big ? tiff.Number(header + 8, 8) : tiff.Number(header + 4, 4));
+  unsigned char countField[8];
+  if (!tiff.Read(directory, countField, size_t(countBytes)))
+    return layout;
+  const uint64_t count = tiff.Number(countField, countBytes);
+  if (count == 0 || count > 65535)
+    return layout;
+  std::vector<unsigned char> entries(size_t(count) * size_t(entryBytes));
+  if (!tiff.Read(directory + countBytes, entries.data(), entries.size()))
+    return layout;
+
+  // The values of an entry, at most `most` of them: none when its type is not one of whole numbers read here.
+  const auto values = [&](const unsigned char* entry, uint64_t most) {
+    std::vector<uint64_t> read;
+    const uint64_t type = tiff.Number(entry + 2, 2), n = tiff.Number(entry + 4, big ? 8 : 4);
+    const int size = type == 3 ? 2 : type == 4 ? 4 : type == 16 ? 8 : 0;
+    if (size == 0 || n == 0 || n > most)
+      return read;
+    std::vector<unsigned char> bytes(size_t(n) * size_t(size));
+    const unsigned char* field = entry + (big ? 12 : 8);
+    if (bytes.size() <= size_t(valueBytes))
+      std::memcpy(bytes.data(), field, bytes.size());
+    else if (!tiff.Read((long double)tiff.Number(field, valueBytes), bytes.data(), bytes.size()))
+      return read;
+    for (size_t at = 0; at < bytes.size(); at += size_t(size))
+      read.push_back(tiff.Number(&bytes[at], size));
+    return read;
+  };
+  std::map<uint64_t, std::vector<uint64_t>> tags;
+  for (uint64_t e = 0; e < count; ++e)
+  {
+    const unsigned char* entry = &entries[size_t(e) * size_t(entryBytes)];
+    const uint64_t tag = tiff.Number(entry, 2);
+    const bool wanted = tag == kImageWidth || tag == kImageLength || tag == kBitsPerSample || tag == kCompression ||
+                        tag == kPhotometric || tag == kSamplesPerPixel || tag == kPlanarConfiguration;
+    if (!wanted || tags.count(tag))
+      continue;
+    // A pixel's samples are at most 65535: so are BitsPerSample's values.
+    tags[tag] = values(entry, tag == kBitsPerSample ? 65535 : 1);
+    if (tags[tag].empty())
+      return layout;  // a tag that says how the pixels are stored, and that cannot be read here
+  }
+  const auto one = [&](uint64_t tag, uint64_t otherwise) {
+    const auto found = tags.find(tag);
+    return found == tags.end() ? otherwise : found->second[0];
+  };
+  if (!tags.count(kImageWidth) || !tags.count(kImageLength))
+    return layout;
+  layout.width = (long double)one(kImageWidth, 0);
+  layout.height = (long double)one(kImageLength, 0);
+  layout.samples = uint32_t(std::min<uint64_t>(one(kSamplesPerPixel, 1), 65535));
+  layout.compression = uint32_t(std::min<uint64_t>(one(kCompression, 1), 0xffffffff));
+  layout.photometric = uint32_t(std::min<uint64_t>(one(kPhotometric, 0xffffffff), 0xffffffff));
+  layout.planar = uint32_t(std::min<uint64_t>(one(kPlanarConfiguration, 1), 0xffffffff));
+  // One number for every sample, or one for each: the fewest is counted for all of them.
+  const auto bits = tags.find(kBitsPerSample);
+  layout.bits = bits == tags.end()
+                    ? 1
+                    : uint32_t(std::min<uint64_t>(*std::min_element(bits->second.begin(), bits->second.end()),
+                                                  0xffffffff));
+  layout.read = true;
+  return layout;
+}
+
+// The least bytes each format spends on a picture's pixels, as its own layout and coding allow: uncompressed data
+// the exact size (rows padded as the format pads them, the last one perhaps not), compressed data the best case of
+// its coding. A layout or a coding that allows a smaller file than counted here has no floor (0): GIF, WebP and
+// OpenEXR, TIFF in codings other than none, PackBits, LZW and Deflate, and YCbCr TIFF (subsampled chroma takes
+// fewer samples), Targa's Huffman codings, JPEG in arithmetic, differential and hierarchical codings, DDS in
+// formats other than DXT1 to DXT5 and BC4 and BC5.
+long double LeastBytes(const std::string& format, const FileHead& head, long double width, long double height,
+                       const JpegFrame& jpeg, const TiffLayout& tiff)
+{
+  const unsigned char* b = head.bytes;
+  const long double pixels = width * height;
+  const auto ceilDiv = [](long double n, long double d) { return std::ceil(n / d); };
+  if (format == "png")
+  {
+    // The image data before Deflate: a filter byte and the pixels of each row, rows packed to whole bytes. The
+    // rows are counted without their filter bytes: an interlaced picture's seven passes, which hold each pixel
+    // once, each pass row with a filter byte of its own, never take fewer bytes than that. Deflate codes at best 258 bytes (a match of the
+    // longest length) in two bits: one for the length's code and one for the distance's (1032:1). A pixel's
+    // bits are the bit depth times the samples of its colour type: grey, RGB, palette index, grey and alpha, RGBA.
+    static const int samples[] = {1, 0, 3, 1, 2, 0, 4};
+    const int bits = b[24] * (b[25] < std::size(samples) ? samples[b[25]] : 1);
+    return height * ceilDiv(width * bits, 8) / 1032;
+  }
+  if (format == "jpeg")
+  {
+    // Huffman-coded frames (baseline, extended and progressive DCT, lossless): a component's first scan codes the
+    // DC difference of each of its blocks (in a progressive frame too), each in a Huffman code of a bit at least,
+    // and a lossless scan each sample's difference the same way. At least one component is coded: a bit a block
+    // of the component with the fewest. The arithmetic coder spends far less than a bit on a block of a flat
+    // picture (a grey picture of 30000 x 30000 pixels in 107 bytes); differential frames are not read.
+    if (jpeg.marker >= 0xC0 && jpeg.marker <= 0xC3)
+      return jpeg.fewest / 8;
+    return 0;
+  }
+  if (format == "bmp")
+  {
+    // Rows padded to four bytes, the last one perhaps not; the headers, the palette and the pixels' place
+    // (bfOffBits) are not counted. The bits a pixel are at 24 in the OS/2 header of 12 bytes, at 28 in the
+    // others; the compression at 30 in any header of 20 bytes or more (OS/2's of 16 has none). Uncompressed (0), or by bit fields (3, and 6 with alpha) in the Windows headers only: OS/2's
+    // headers of 20 to 64 bytes take 3 for Huffman coding.
+    const uint32_t header = LittleEndian(b + 14);
+    const uint32_t compression = header >= 20 ? LittleEndian(b + 30) : 0;
+    const long double bits = header == 12 ? LittleEndian(b + 24, 2) : LittleEndian(b + 28, 2);
+    const bool windows = header == 40 || header == 52 || header == 56 || header == 108 || header == 124;
+    if (head.size < 34 || header < 12 || (compression != 0 && !(windows && (compression == 3 || compression == 6))))
+      return 0;
+    return ceilDiv(width * bits, 32) * 4 * (height - 1) + ceilDiv(width * bits, 8);
+  }
+  if (format == "targa")
+  {
+    // After the header of 18 bytes: the image ID (its length at 0), a colour map where its type (at 1) is 1,
+    // counted for colour-mapped pictures only (types 1 and 9), its entries' bits rounded up to bytes; then the
+    // pixels (their bits at 16, 15 taking two bytes). Types 1 to 3 are stored as they are; 9 to 11 in packets
+    // of up to 128 pixels, a run in its header byte and one pixel (counted as if packets ran on across rows, as
+    // some writers make them).
+    const long double pixel = ceilDiv(b[16], 8);
+    const bool mapped = (b[2] == 1 || b[2] == 9) && b[1] == 1;
+    const long double start = 18 + b[0] + (mapped ? LittleEndian(b + 5, 2) * ceilDiv(b[7], 8) : 0);
+    if (b[2] >= 1 && b[2] <= 3)
+      return start + pixels * pixel;
+    if (b[2] >= 9 && b[2] <= 11)
+      return start + ceilDiv(pixels, 128) * (1 + pixel);
+    return 0;
+  }
+  if (format == "hdr")
+  {
+    // A scanline is flat (four bytes a pixel), in the newer runs (a header of four bytes and each channel in
+    // runs of up to 127 values in two bytes), or in the older runs, which take the least: four bytes (1, 1, 1,
+    // n) repeat the pixel before n times, and each such group straight after another counts in units 256 times
+    // larger, so that g groups cover at most 256^g - 1 pixels. Runs start again at each scanline.
+    long double groups = 1;
+    for (long double covered = 255; covered < width; covered = covered * 256 + 255)
+      ++groups;
+    return height * 4 * groups;
+  }
+  if (format == "pnm")
+  {
+    // The header: the kind, the sizes and (but for bitmaps) the largest value, each after blanks or comments,
+    // then one blank. Not within the first bytes: counted as none.
+    const char kind = char(b[1]);
+    const int fields = kind == '1' || kind == '4' ? 2 : 3;
+    size_t at = 2;
+    long double largest = 0;  // the last field's number: the largest value, for the kinds that have one
+    for (int field = 0; field < fields && at < head.size; ++field)
+    {
+      while (at < head.size && (std::isspace(b[at]) || b[at] == '#'))
+        if (b[at++] == '#')
+          while (at < head.size && b[at] != '\n')
+            ++at;
+      largest = 0;
+      for (bool number = true; at < head.size && !std::isspace(b[at]); ++at)
+        if ((number = number && std::isdigit(b[at])))
+          largest = largest * 10 + (b[at] - '0');
+    }
+    const long double start = at < head.size ? at + 1 : 0;
+    const long double samples = pixels * (kind == '3' || kind == '6' || kind == 'F' ? 3 : 1);
+    switch (kind)
+    {
+      case '1': return start + pixels;  // a digit a pixel, blanks between them or not
+      case '2': case '3': return start + 2 * samples - 1;  // a digit a value at least, blanks between them
+      case '4': return start + ceilDiv(width, 8) * height;  // rows packed to whole bytes
+      case '5': case '6': return start + samples * (largest > 255 ? 2 : 1);  // two bytes a value past 255
+      default: return start + samples * 4;  // PFM: floats
+    }
+  }
+  if (format == "tiff")
+  {
+    // The first directory's own fields, as stored: a palette picture a sample of its index a pixel, however
+    // many channels its colours give. Rows are padded to whole bytes, in each plane when the samples are
+    // stored in planes of their own (2); tiles, padding the picture to whole tiles, hold more than its rows.
+    // Best cases: PackBits a run of 128 bytes in two; LZW a code of at least 9 bits for one string of its
+    // table, each entry a byte longer than one before it, so no longer than the table's entries (4096, and 5119
+    // in libtiff's decoder): less than 8192 bytes a byte; Deflate 1032:1 as for PNG.
+    if (!tiff.read || tiff.width != width || tiff.height != height || tiff.photometric == 6)
+      return 0;
+    const long double stored = tiff.planar == 2
+                                   ? tiff.samples * height * ceilDiv(width * tiff.bits, 8)
+                                   : height * ceilDiv(width * tiff.samples * (long double)tiff.bits, 8);
+    switch (tiff.compression)
+    {
+      case 1: return stored;
+      case 32773: return stored / 64;
+      case 5: return stored / 8192;
+      case 8: case 32946: return stored / 1032;
+      default: return 0;
+    }
+  }
+  if (format == "dds")
+  {
+    // After the header of 128 bytes, the first face's largest level: blocks of 4 x 4 pixels of 8 bytes (DXT1,
+    // BC4) or 16 (DXT2 to DXT5, BC5), or pixels of the bits the header gives, rows in whole bytes.
+    static const char* const blocks[] = {"DXT1", "DXT2", "DXT3", "DXT4", "DXT5", "ATI1",
+                                         "ATI2", "BC4U", "BC4S", "BC5U", "BC5S"};
+    if (LittleEndian(b + 0x50) & 0x4)
+    {
+      const bool known = std::any_of(std::begin(blocks), std::end(blocks),
+                                     [&](const char* code) { return std::memcmp(b + 0x54, code, 4) == 0; });
+      return known ? 128 + ceilDiv(width, 4) * ceilDiv(height, 4) * 8 : 0;
+    }
+    return 128 + ceilDiv(width * LittleEndian(b + 0x58), 8) * height;
+  }
+  return 0;
+}
+}  // namespace hostrt
