@@ -73,7 +73,7 @@ private:
   int _slot = -1;           // where a signal handler finds the temporary
   int _errno = 0;           // the first failure
   std::string _note;        // what the failure is about, before the system's words; empty: the file itself
-  mode_t _created = 0;      // the temporary's permissions as made (the process's mask applied)
+  std::string _folderName;  // the folder as the target's name leads to it
   bool _direct = false;
   bool _committed = false;
 };
