@@ -64,7 +64,8 @@ std::string Attributes(const fs::path& p)
 {
   struct stat st = {};
   ::stat(p.c_str(), &st);
-  return std::to_string(st.st_mode & 07777) + "\n" + Shell("getfacl --omit-header --absolute-names '" + p.string() + "'") +
+  return std::to_string(st.st_mode & 07777) + "\n" +
+         Shell("getfacl --omit-header --absolute-names '" + p.string() + "'") +
          Shell("getfattr --absolute-names -d -m - '" + p.string() + "' | tail -n +2");
 }
 
@@ -109,8 +110,10 @@ struct FileReplaceTest : ::testing::Test
   {
     const fs::path probe = dir / "probe";
     std::ofstream(probe) << "";
-    const bool takes = std::system(("setfacl -m u:nobody:r-- '" + probe.string() + "' && setfattr -n user.probe -v 1 '" +
-                                    probe.string() + "'").c_str()) == 0;
+    std::string name = probe.string();
+    name = "'" + name + "'";
+    const bool takes =
+      std::system(("setfacl -m u:nobody:r-- " + name + " && setfattr -n user.probe -v 1 " + name).c_str()) == 0;
     fs::remove(probe);
     return takes;
   }
@@ -455,7 +458,8 @@ TEST_F(FileReplaceTest, AReplacedFileKeepsItsAclAndExtendedAttributes)
       std::ofstream(file) << "old";
       ::chmod(file.c_str(), 0600);
       std::string setUp = row.setUp;
-      for (const auto& [key, value] : {std::pair<std::string, std::string>{"{dir}", folder.string()}, {"{file}", file.string()}})
+      for (const auto& [key, value] :
+           {std::pair<std::string, std::string>{"{dir}", folder.string()}, {"{file}", file.string()}})
         for (size_t at = setUp.find(key); at != std::string::npos; at = setUp.find(key, at + value.size()))
           setUp.replace(at, key.size(), "'" + value + "'");
       ASSERT_EQ(std::system(setUp.c_str()), 0) << setUp;
@@ -543,7 +547,8 @@ TEST_F(FileReplaceTest, AWriterThatIsNotTheOwnerCarriesTheAclOrKeepsTheOldFile)
   const std::string before = Attributes(target);
   std::tie(ok, why) = ReplaceAsNobody(target, "lost");
   EXPECT_FALSE(ok);
-  EXPECT_EQ(why, "cannot write " + target.string() + ": the extended attribute security.note cannot be kept: Operation not permitted");
+  EXPECT_EQ(why, "cannot write " + target.string() +
+                   ": the extended attribute security.note cannot be kept: Operation not permitted");
   EXPECT_EQ(ReadAll(target), "theirs");
   EXPECT_EQ(Attributes(target), before);
   EXPECT_EQ(CountEntries(dir), 1u);

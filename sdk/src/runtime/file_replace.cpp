@@ -18,8 +18,9 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <type_traits>
+#include <mutex>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 #include "host_files.h"
@@ -224,7 +225,8 @@ void SetEntryBits(acl_entry_t entry, mode_t bits)
   if (acl_get_permset(entry, &set) != 0)
     return;
   acl_clear_perms(set);
-  for (const auto& [bit, perm] : {std::pair{mode_t(4), ACL_READ}, std::pair{mode_t(2), ACL_WRITE}, std::pair{mode_t(1), ACL_EXECUTE}})
+  for (const auto& [bit, perm] :
+       {std::pair{mode_t(4), ACL_READ}, std::pair{mode_t(2), ACL_WRITE}, std::pair{mode_t(1), ACL_EXECUTE}})
     if (bits & bit)
       acl_add_perm(set, perm);
   acl_set_permset(entry, set);
@@ -348,12 +350,15 @@ Refusal KeepAttributes(int folder, const std::string& leaf, int temp, const std:
     }
   } closer{source};
 
-  // The extended attributes but the ACL; a file system without them has none to copy.
+  // The extended attributes but the ACL; a file system without them has none to copy. libattr reads its
+  // configuration on first use without a lock, so that first use is made once, before any copy.
+  static std::once_flag configured;
+  std::call_once(configured, [] { (void)attr_copy_check_permissions("user.", nullptr); });
   AttributeCopy copy;
-  const int copied = source >= 0
-                       ? attr_copy_fd(byName.c_str(), source, tempLeaf.c_str(), temp, &AttributeCopy::Copied, &copy.context)
-                       : attr_copy_file(byName.c_str(), DescriptorName(folder, tempLeaf).c_str(), &AttributeCopy::Copied,
-                                        &copy.context);
+  const int copied =
+    source >= 0 ? attr_copy_fd(byName.c_str(), source, tempLeaf.c_str(), temp, &AttributeCopy::Copied, &copy.context)
+                : attr_copy_file(byName.c_str(), DescriptorName(folder, tempLeaf).c_str(), &AttributeCopy::Copied,
+                                 &copy.context);
   if (copied != 0)
     return {copy.err ? copy.err : EIO,
             copy.failed.empty() ? "its extended attributes cannot be kept"
