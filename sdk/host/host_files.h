@@ -22,10 +22,12 @@ namespace hostrt
 // temporary and renames it over the target; destroyed without a commit, the temporary is removed and the
 // target is left as it was. A signal that ends the program removes the temporaries too (RemoveTemporaries).
 //
-// A file that replaces another keeps its permissions and, where the process may change them, its owner and
-// group; an owner or group that cannot be kept takes away the rights that would go to other people with it,
-// so no one can do more with the new file than with the old one. Until then the temporary is readable by
-// its writer alone. A new file gets the permissions a plain create gives under the process's mask.
+// A file that replaces another keeps its permissions, its ACL, its extended attributes and, where the process
+// may change them, its owner and group; an owner or group that cannot be kept takes away the rights (of the
+// permission bits and of the ACL) that would go to other people with it, so no one can do more with the new
+// file than with the old one, and an attribute or ACL that cannot be carried fails the commit. Until then
+// the temporary is its writer's alone, from its first byte. A new file gets what a plain create gives: the
+// folder's default ACL, or the permissions the process's mask leaves.
 //
 // A target that is a symbolic link is written through: the link stays and the file it names is replaced.
 // A target that exists and is no regular file (a device, a FIFO) is never replaced by one: the content is
@@ -53,9 +55,9 @@ public:
   // Appends bytes to the content (for writers that hand their output over in pieces); false once a write
   // failed, and Commit then fails with the system's reason.
   bool Write(const void* data, size_t size);
-  // Checks the writes, syncs the temporary, gives it the target's permissions and owner, and renames it into
-  // place (or hands it to the open ReplacementSet); false with the system's reason (the temporary is then
-  // removed and the target is untouched).
+  // Checks the writes, syncs the temporary, gives it the target's permissions, owner, ACL and extended
+  // attributes, and renames it into place (or hands it to the open ReplacementSet); false with the system's
+  // reason (the temporary is then removed and the target is untouched).
   bool Commit(std::string* error);
 
 private:
@@ -73,7 +75,7 @@ private:
   int _slot = -1;           // where a signal handler finds the temporary
   int _errno = 0;           // the first failure
   std::string _note;        // what the failure is about, before the system's words; empty: the file itself
-  mode_t _created = 0;      // the temporary's permissions as made (the process's mask applied)
+  std::string _folderName;  // the folder as the target's name leads to it
   bool _direct = false;
   bool _committed = false;
 };

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -127,6 +128,11 @@ protected:
     address.sun_family = AF_UNIX;
     std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", (dir / "socket.json").c_str());
     ::bind(_socket, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    // A scene with an extended attribute its owner may not read (nor write past the permissions): the
+    // attribute cannot be carried to the new file. Only where the folder takes user attributes.
+    Write("noted.json", "an earlier scene");
+    _noted = ::setxattr((dir / "noted.json").c_str(), "user.note", "kept", 4, 0) == 0;
+    fs::permissions(dir / "noted.json", fs::perms::owner_write);
   }
   void TearDown() override
   {
@@ -185,6 +191,7 @@ protected:
 
   fs::path dir;
   int _socket = -1;
+  bool _noted = false;
 };
 
 TEST_F(BadInputTest, EachIsRefusedWithOneLineAndLeavesTheFilesAsTheyWere)
@@ -193,7 +200,7 @@ TEST_F(BadInputTest, EachIsRefusedWithOneLineAndLeavesTheFilesAsTheyWere)
   const std::string json = " -o {dir}/keep.json";
   const std::string projection = Id(PANTORTAG_PROJECTION);
   const std::string width = "render." + Id(RDATA_XRES);
-  const std::vector<BadInput> rows = {
+  std::vector<BadInput> rows = {
     // Scene files: nesting, the file itself, whole numbers, forms, and values against the descriptions.
     {"scene {in}" + json, DeepChildren(5000), 1, "objects[0].children[0].children[0]"},
     {"scene {in}" + json, DeepChildren(5000), 1, ".children[0]: nested deeper than 256 levels"},
@@ -355,6 +362,12 @@ TEST_F(BadInputTest, EachIsRefusedWithOneLineAndLeavesTheFilesAsTheyWere)
      "--frames 0:" + std::string(38, '9') + "... (302 characters): expected A:B"},
     {"render --demo fulldome --threads " + std::string(300, '9') + png, "", 2, std::string(40, '9') + "... (300 digits)"},
   };
+  if (_noted)
+  {
+    rows.push_back({"{unprivileged} scene {in} -o {dir}/noted.json", TaggedScene(""), 1,
+                    "cannot write " + Expand("{dir}") +
+                      "/noted.json: the extended attribute user.note cannot be kept: Permission denied"});
+  }
   for (const BadInput& row : rows)
   {
     SCOPED_TRACE(row.args.substr(0, 200));

@@ -1,9 +1,13 @@
 // Outputs replace their file only when complete: a failed or abandoned write keeps the old file and
-// leaves no temporary behind; a new file has ordinary permissions, a replaced one keeps its own and its
-// owner. Links are written through, devices and pipes written into, and any name the folder takes leaves
-// room for the temporary. The files of a set replace their targets together or not at all.
+// leaves no temporary behind; a new file has ordinary permissions, a replaced one keeps its own, its owner,
+// its ACL and its extended attributes, and the temporary is its writer's alone from its first byte. Links
+// are written through, devices and pipes written into, and any name the folder takes leaves room for the
+// temporary. The files of a set replace their targets together or not at all.
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -12,14 +16,17 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include "host_files.h"
 #include "host_render.h"
+#include "pantorhost_run.h"
 
 namespace fs = std::filesystem;
 
@@ -41,6 +48,54 @@ size_t CountEntries(const fs::path& dir)
   return n;
 }
 
+// What a shell command prints; an empty text when it fails.
+std::string Shell(const std::string& command)
+{
+  FILE* p = ::popen(command.c_str(), "r");
+  std::string out;
+  char buf[4096];
+  while (size_t n = std::fread(buf, 1, sizeof(buf), p))
+    out.append(buf, n);
+  return ::pclose(p) == 0 ? out : "";
+}
+
+// A file's permissions, ACL and extended attributes of every namespace, as the system's tools print them.
+std::string Attributes(const fs::path& p)
+{
+  struct stat st = {};
+  ::stat(p.c_str(), &st);
+  return std::to_string(st.st_mode & 07777) + "\n" +
+         Shell("getfacl --omit-header --absolute-names '" + p.string() + "'") +
+         Shell("getfattr --absolute-names -d -m - '" + p.string() + "' | tail -n +2");
+}
+
+// Runs a replacement as the user nobody; whether it succeeded and its reason.
+std::pair<bool, std::string> ReplaceAsNobody(const fs::path& target, const std::string& content)
+{
+  int out[2];
+  if (::pipe(out) != 0)
+    return {false, "no pipe"};
+  const pid_t child = ::fork();
+  if (child == 0)
+  {
+    ::close(out[0]);
+    std::string why;
+    const bool ok = ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0 &&
+                    hostrt::ReplaceFileContent(target.string(), content, &why);
+    (void)!::write(out[1], why.data(), why.size());
+    ::_exit(ok ? 0 : 1);
+  }
+  ::close(out[1]);
+  std::string why;
+  char buf[512];
+  for (ssize_t n; (n = ::read(out[0], buf, sizeof(buf))) > 0;)
+    why.append(buf, size_t(n));
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return {WIFEXITED(status) && WEXITSTATUS(status) == 0, why};
+}
+
 struct FileReplaceTest : ::testing::Test
 {
   fs::path dir = fs::temp_directory_path() / ("pantor_file_replace_" + std::to_string(::getpid()));
@@ -50,6 +105,18 @@ struct FileReplaceTest : ::testing::Test
     fs::create_directories(dir);
   }
   void TearDown() override { fs::remove_all(dir); }
+  // Whether the test's folder takes ACLs and user extended attributes (root's tools set them).
+  bool TakesAclsAndAttributes() const
+  {
+    const fs::path probe = dir / "probe";
+    std::ofstream(probe) << "";
+    std::string name = probe.string();
+    name = "'" + name + "'";
+    const bool takes =
+      std::system(("setfacl -m u:nobody:r-- " + name + " && setfattr -n user.probe -v 1 " + name).c_str()) == 0;
+    fs::remove(probe);
+    return takes;
+  }
 };
 }  // namespace
 
@@ -296,4 +363,193 @@ TEST_F(FileReplaceTest, ReasonsNameSocketsAndInterruptions)
   }
   ::sigaction(SIGUSR1, &old, nullptr);
   EXPECT_EQ(CountEntries(dir), 2u);
+}
+
+// The temporary is its writer's alone from the moment it exists, whether it replaces a file or makes one:
+// another user watching the folder, who opens each new name as soon as it appears, never gets it open while
+// a root's private file is replaced again and again.
+TEST_F(FileReplaceTest, TheTemporaryIsItsWritersAloneFromTheStart)
+{
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "another user's attempt needs root";
+  const fs::path target = dir / "private.json";
+  std::ofstream(target) << "old";
+  ::chmod(target.c_str(), 0644);
+  for (const fs::path& path : {target, dir / "new.json"})
+  {
+    hostrt::FileReplacement file(path.string());
+    ASSERT_TRUE(file.Write("new", 3));
+    struct stat st = {};
+    ASSERT_EQ(::stat(file.TempPath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u) << path;
+  }
+
+  ::chmod(target.c_str(), 0600);
+  ::chmod(dir.c_str(), 0755);
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t watcher = ::fork();
+  if (watcher == 0)
+  {
+    // Exits 1 on a readable descriptor of any file the writer made, 0 when told to stop.
+    ::alarm(60);
+    const int watch = ::inotify_init1(0);
+    const int folder = ::open(dir.c_str(), O_PATH | O_DIRECTORY);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0 || watch < 0 ||
+        ::inotify_add_watch(watch, dir.c_str(), IN_CREATE) < 0)
+      ::_exit(2);
+    (void)!::write(ready[1], "r", 1);
+    alignas(inotify_event) char events[8192];
+    for (;;)
+    {
+      const ssize_t n = ::read(watch, events, sizeof(events));
+      if (n <= 0)
+        ::_exit(3);
+      for (ssize_t at = 0; at < n;)
+      {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        if (event->len > 0 && std::string(event->name) == "stop")
+          ::_exit(0);
+        if (event->len > 0 && ::openat(folder, event->name, O_RDONLY) >= 0)
+          ::_exit(1);
+        at += ssize_t(sizeof(inotify_event) + event->len);
+      }
+    }
+  }
+  ::close(ready[1]);
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ::close(ready[0]);
+  std::string error;
+  for (int i = 0; i < 200; ++i)
+    ASSERT_TRUE(hostrt::ReplaceFileContent(target.string(), "secret " + std::to_string(i), &error)) << error;
+  std::ofstream(dir / "stop") << "";
+  int status = 0;
+  ASSERT_EQ(::waitpid(watcher, &status, 0), watcher);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the watcher's status " << status;
+}
+
+// A replaced file keeps its ACL exactly and its extended attributes, written by the library and by
+// pantorhost: a named user keeps its entry and the owning group stays shut out, an entry taken away from
+// what the folder's default ACL gave stays away, a file without an ACL gets none from the folder.
+TEST_F(FileReplaceTest, AReplacedFileKeepsItsAclAndExtendedAttributes)
+{
+  if (!TakesAclsAndAttributes())
+    GTEST_SKIP() << "the test's folder takes no ACLs or user extended attributes";
+  struct Row
+  {
+    const char* what;
+    const char* setUp;  // shell commands, "{dir}" the row's folder and "{file}" its file (made 0600 first)
+  };
+  const Row rows[] = {
+    {"a named user", "setfacl -m u:nobody:rw-,g::--- {file} && setfattr -n user.note -v hi {file}"},
+    {"an entry removed", "setfacl -d -m u:nobody:rw- {dir} && rm {file} && touch {file} && setfacl -x u:nobody {file}"},
+    {"no ACL under a default one", "setfacl -d -m u:nobody:rw-,g::r-x {dir} && chmod 640 {file}"},
+    {"a narrower mask", "setfacl -m u:nobody:rwx,g::r-x,m::r-- {file} && setfattr -n user.b -v 2 {file}"},
+  };
+  const std::string scene = std::string(PANTOR_SOURCE_DIR) + "/resources/Examples/Fisheye.json";
+  for (const Row& row : rows)
+    for (const bool host : {false, true})
+    {
+      SCOPED_TRACE(std::string(row.what) + (host ? " (pantorhost)" : ""));
+      const fs::path folder = dir / (std::string("f") + (host ? "1" : "0") + std::to_string(&row - rows));
+      fs::create_directories(folder);
+      const fs::path file = folder / "p.json";
+      std::ofstream(file) << "old";
+      ::chmod(file.c_str(), 0600);
+      std::string setUp = row.setUp;
+      for (const auto& [key, value] :
+           {std::pair<std::string, std::string>{"{dir}", folder.string()}, {"{file}", file.string()}})
+        for (size_t at = setUp.find(key); at != std::string::npos; at = setUp.find(key, at + value.size()))
+          setUp.replace(at, key.size(), "'" + value + "'");
+      ASSERT_EQ(std::system(setUp.c_str()), 0) << setUp;
+      const std::string before = Attributes(file);
+      if (host)
+      {
+        const HostRun r = RunPantorhost("scene '" + scene + "' -o '" + file.string() + "'", (dir / "err.txt").string());
+        ASSERT_EQ(r.status, 0) << r.err;
+      }
+      else
+      {
+        std::string error;
+        ASSERT_TRUE(hostrt::ReplaceFileContent(file.string(), "new", &error)) << error;
+      }
+      EXPECT_NE(ReadAll(file), "old");
+      EXPECT_EQ(Attributes(file), before);
+      EXPECT_EQ(CountEntries(folder), 1u);
+    }
+}
+
+// A new file gets what a plain create gives in its folder: the default ACL masked by the usual 0666, or
+// 0666 under the process's mask.
+TEST_F(FileReplaceTest, ANewFileGetsWhatAPlainCreateGives)
+{
+  if (!TakesAclsAndAttributes())
+    GTEST_SKIP() << "the test's folder takes no ACLs";
+  struct Row
+  {
+    const char* folderAcl;  // setfacl's arguments for the folder; empty: none
+    mode_t mask;
+  };
+  const Row rows[] = {{"-d -m u:nobody:rwx,g::r-x,o::r--", 022},
+                      {"-d -m u::rwx,g::r-x,o::---", 077},
+                      {"-d -m u:nobody:r--,g:daemon:rw-,m::rwx", 0},
+                      {"", 027}};
+  for (const Row& row : rows)
+  {
+    SCOPED_TRACE(row.folderAcl);
+    fs::path folder = dir;
+    folder /= std::to_string(&row - rows);
+    fs::create_directories(folder);
+    if (*row.folderAcl)
+    {
+      ASSERT_EQ(std::system(("setfacl " + std::string(row.folderAcl) + " '" + folder.string() + "'").c_str()), 0);
+    }
+    const mode_t old = ::umask(row.mask);
+    const int plain = ::open((folder / "plain.json").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    std::string error;
+    const bool made = hostrt::ReplaceFileContent((folder / "made.json").string(), "new", &error);
+    ::umask(old);
+    ASSERT_GE(plain, 0);
+    ::close(plain);
+    ASSERT_TRUE(made) << error;
+    EXPECT_EQ(Attributes(folder / "made.json"), Attributes(folder / "plain.json"));
+  }
+}
+
+// A writer that may write the file but not own it: the ACL is carried, narrowed as the permissions are (the
+// writer's group and everyone else no more than before, the old group now among everyone else); an
+// attribute it may not set keeps the old file, with one reason and no temporary.
+TEST_F(FileReplaceTest, AWriterThatIsNotTheOwnerCarriesTheAclOrKeepsTheOldFile)
+{
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "owners other than the test's own need root";
+  if (!TakesAclsAndAttributes())
+    GTEST_SKIP() << "the test's folder takes no ACLs";
+  ::chmod(dir.c_str(), 0777);
+  const fs::path target = dir / "shared.json";
+  std::ofstream(target) << "old";
+  ASSERT_EQ(std::system(("setfacl -m u::rw-,u:daemon:rw-,g::r--,o::rw- '" + target.string() + "'").c_str()), 0);
+  auto [ok, why] = ReplaceAsNobody(target, "theirs");
+  ASSERT_TRUE(ok) << why;
+  EXPECT_EQ(ReadAll(target), "theirs");
+  EXPECT_EQ(Shell("getfacl --omit-header -n '" + target.string() + "'"),
+            "user::rw-\nuser:1:rw-\ngroup::rw-\nmask::rw-\nother::r--\n\n");
+  struct stat st = {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+
+  // An attribute of the security namespace needs a privilege the writer lacks.
+  ASSERT_EQ(::chown(target.c_str(), 0, 0), 0);
+  ASSERT_EQ(std::system(("setfacl -m o::rw- '" + target.string() + "' && setfattr -n security.note -v kept '" +
+                         target.string() + "'").c_str()),
+            0);
+  const std::string before = Attributes(target);
+  std::tie(ok, why) = ReplaceAsNobody(target, "lost");
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(why, "cannot write " + target.string() +
+                   ": the extended attribute security.note cannot be kept: Operation not permitted");
+  EXPECT_EQ(ReadAll(target), "theirs");
+  EXPECT_EQ(Attributes(target), before);
+  EXPECT_EQ(CountEntries(dir), 1u);
 }

@@ -1,17 +1,26 @@
-// Replacing files whole: a unique temporary beside the target, checked, synced, given the target's
-// permissions and owner, and renamed over it, alone or together with the other files of a command; a device
-// or FIFO written into directly; temporaries a signal handler can find and remove.
+// Replacing files whole: a unique temporary beside the target, its writer's alone until it is checked,
+// synced, given the target's permissions, owner, ACL and extended attributes, and renamed over it, alone or
+// together with the other files of a command; a device or FIFO written into directly; temporaries a signal
+// handler can find and remove.
+#include <acl/libacl.h>
+#include <attr/error_context.h>
+#include <attr/libattr.h>
 #include <cairo.h>
 #include <fcntl.h>
+#include <sys/acl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 #include "host_files.h"
@@ -160,6 +169,252 @@ mode_t WriterRights(int folder, const char* leaf)
   return rights;
 }
 
+// What keeps a file from being prepared: the system's error and what it is about.
+struct Refusal
+{
+  int err = 0;
+  std::string note;
+};
+
+// The process's file mode creation mask, as the system reports it; where it does not (no /proc), read by
+// setting it and putting it back, which another thread creating a file at that moment could notice.
+mode_t CreationMask()
+{
+  if (FILE* status = std::fopen("/proc/self/status", "re"))
+  {
+    char line[256];
+    unsigned mask = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof(line), status))
+      found = std::sscanf(line, "Umask: %o", &mask) == 1;
+    std::fclose(status);
+    if (found)
+      return mode_t(mask) & 0777;
+  }
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  return mask;
+}
+
+// A folder or file by the name the kernel gives an open descriptor (and a name in that folder), usable by
+// the calls that take names; /proc must be there.
+std::string DescriptorName(int fd, const std::string& leaf = "")
+{
+  return "/proc/self/fd/" + std::to_string(fd) + (leaf.empty() ? "" : "/" + leaf);
+}
+
+struct AclFree
+{
+  void operator()(void* acl) const { acl_free(acl); }
+};
+using Acl = std::unique_ptr<std::remove_pointer_t<acl_t>, AclFree>;
+
+// The read, write and run bits of an ACL entry, as one class of permission bits.
+mode_t EntryBits(acl_entry_t entry)
+{
+  acl_permset_t set = nullptr;
+  if (acl_get_permset(entry, &set) != 0)
+    return 0;
+  return (acl_get_perm(set, ACL_READ) == 1 ? 4 : 0) | (acl_get_perm(set, ACL_WRITE) == 1 ? 2 : 0) |
+         (acl_get_perm(set, ACL_EXECUTE) == 1 ? 1 : 0);
+}
+
+void SetEntryBits(acl_entry_t entry, mode_t bits)
+{
+  acl_permset_t set = nullptr;
+  if (acl_get_permset(entry, &set) != 0)
+    return;
+  acl_clear_perms(set);
+  for (const auto& [bit, perm] :
+       {std::pair{mode_t(4), ACL_READ}, std::pair{mode_t(2), ACL_WRITE}, std::pair{mode_t(1), ACL_EXECUTE}})
+    if (bits & bit)
+      acl_add_perm(set, perm);
+  acl_set_permset(entry, set);
+}
+
+// The entries of an ACL that stand for the owner, the owning group, the mask and everyone else (null where
+// there is none), and the rights every named group has in common.
+struct AclClasses
+{
+  acl_entry_t owner = nullptr, group = nullptr, mask = nullptr, other = nullptr;
+  mode_t namedGroups = 7;
+};
+
+AclClasses Classes(acl_t acl)
+{
+  AclClasses c;
+  acl_entry_t entry = nullptr;
+  for (int which = ACL_FIRST_ENTRY; acl_get_entry(acl, which, &entry) == 1; which = ACL_NEXT_ENTRY)
+  {
+    acl_tag_t tag = ACL_UNDEFINED_TAG;
+    acl_get_tag_type(entry, &tag);
+    if (tag == ACL_USER_OBJ)
+      c.owner = entry;
+    else if (tag == ACL_GROUP_OBJ)
+      c.group = entry;
+    else if (tag == ACL_MASK)
+      c.mask = entry;
+    else if (tag == ACL_OTHER)
+      c.other = entry;
+    else if (tag == ACL_GROUP)
+      c.namedGroups &= EntryBits(entry);
+  }
+  return c;
+}
+
+// The ACL of a file that replaces one with `acl` when its owner or group could not be kept, narrowed as
+// KeptMode narrows the permission bits: the writer's group (now the owning group) no more than everyone
+// else or any named group had, the old group (now among everyone else, unless named) no more than it had;
+// the writer as owner no more than it could do, and the old owner, now matched by a named or group entry
+// or among everyone else, no more than it had (the mask bounds every named entry and the owning group).
+void NarrowAcl(acl_t acl, bool ownerKept, bool groupKept, mode_t writerRights)
+{
+  const AclClasses c = Classes(acl);
+  if (!c.owner || !c.group || !c.other)
+    return;
+  mode_t owner = EntryBits(c.owner), group = EntryBits(c.group), mask = c.mask ? EntryBits(c.mask) : 7,
+         other = EntryBits(c.other);
+  if (!groupKept)
+  {
+    const mode_t oldGroup = group & mask;
+    group = other & c.namedGroups;
+    other &= oldGroup;
+  }
+  if (!ownerKept)
+  {
+    const mode_t oldOwner = owner;
+    owner &= writerRights;
+    (c.mask ? mask : group) &= oldOwner;
+    other &= oldOwner;
+  }
+  SetEntryBits(c.owner, owner);
+  SetEntryBits(c.group, group);
+  SetEntryBits(c.other, other);
+  if (c.mask)
+    SetEntryBits(c.mask, mask);
+}
+
+// Copying a file's extended attributes with libattr: which one is being copied, and the first that failed
+// with the system's error. libattr hands the context back to the callbacks; it comes first, so the callback
+// finds the rest.
+struct AttributeCopy
+{
+  error_context context{&AttributeCopy::Failed, nullptr, nullptr};
+  std::string current;
+  std::string failed;
+  int err = 0;
+
+  // What libattr copies by default (no ACLs, which are carried on their own, nor what its configuration
+  // skips), less file capabilities: like set-ID bits, powers given to the old content are not the new one's.
+  static int Copied(const char* name, error_context* context)
+  {
+    if (!attr_copy_check_permissions(name, nullptr) || std::strcmp(name, "security.capability") == 0)
+      return 0;
+    reinterpret_cast<AttributeCopy*>(context)->current = name;
+    return 1;
+  }
+  static void Failed(error_context* context, const char*, ...)
+  {
+    auto* copy = reinterpret_cast<AttributeCopy*>(context);
+    if (copy->err == 0)
+    {
+      copy->err = errno ? errno : EIO;
+      // A file system that takes some attributes but not others is reported for them all, after the last.
+      copy->failed = copy->err == ENOTSUP ? "" : copy->current;
+    }
+  }
+};
+static_assert(std::is_standard_layout_v<AttributeCopy>, "libattr's context must come first");
+
+// Gives the temporary the extended attributes of the file it replaces, its ACL exactly (narrowed when the
+// owner or group could not be kept) and no entry the folder's default ACL gave the temporary that the old
+// file did not have. Runs after the owner and the permission bits are set: an ACL set after them decides the
+// group class bits (its mask), so it comes out as the old file's. Anything that cannot be carried refuses
+// the file, so that no one gets more than before and nothing is lost.
+Refusal KeepAttributes(int folder, const std::string& leaf, int temp, const std::string& tempLeaf, mode_t mode,
+                       bool ownerKept, bool groupKept, mode_t writerRights)
+{
+  // The old file is read through a descriptor where the writer may read it, else by name (ACLs and most
+  // attributes need no right to read the content; user attributes do, and then say so).
+  const int source = ::openat(folder, leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (source < 0 && errno != EACCES && errno != EPERM)
+    return {errno, "its extended attributes cannot be read"};
+  const std::string byName = DescriptorName(folder, leaf);
+  struct Closer
+  {
+    int fd;
+    ~Closer()
+    {
+      if (fd >= 0)
+        ::close(fd);
+    }
+  } closer{source};
+
+  // The extended attributes but the ACL; a file system without them has none to copy. libattr reads its
+  // configuration on first use without a lock, so that first use is made once, before any copy.
+  static std::once_flag configured;
+  std::call_once(configured, [] { (void)attr_copy_check_permissions("user.", nullptr); });
+  AttributeCopy copy;
+  const int copied =
+    source >= 0 ? attr_copy_fd(byName.c_str(), source, tempLeaf.c_str(), temp, &AttributeCopy::Copied, &copy.context)
+                : attr_copy_file(byName.c_str(), DescriptorName(folder, tempLeaf).c_str(), &AttributeCopy::Copied,
+                                 &copy.context);
+  if (copied != 0)
+    return {copy.err ? copy.err : EIO,
+            copy.failed.empty() ? "its extended attributes cannot be kept"
+                                : "the extended attribute " + copy.failed + " cannot be kept"};
+
+  // The ACL: the old file's when it has more than the permission bits say, else none at all.
+  errno = 0;
+  const Acl old(source >= 0 ? acl_get_fd(source) : acl_get_file(byName.c_str(), ACL_TYPE_ACCESS));
+  if (!old)
+    return errno == ENOTSUP ? Refusal{} : Refusal{errno, "its ACL cannot be read"};
+  mode_t equivalent = 0;
+  if (acl_equiv_mode(old.get(), &equivalent) == 1)
+  {
+    if (!ownerKept || !groupKept)
+      NarrowAcl(old.get(), ownerKept, groupKept, writerRights);
+    if (acl_set_fd(temp, old.get()) != 0)
+      return {errno, "its ACL cannot be kept"};
+    return {};
+  }
+  if (acl_extended_fd(temp) == 1)
+  {
+    const Acl plain(acl_from_mode(mode));
+    if (!plain || acl_set_fd(temp, plain.get()) != 0)
+      return {errno, "the ACL the folder gives new files cannot be taken off it"};
+  }
+  return {};
+}
+
+// Gives a new file what a plain create (mode 0666) gives in its folder: the folder's default ACL masked by
+// that mode as the kernel does it (the process's mask does not apply then), or 0666 under the process's
+// mask. The temporary itself was made for its writer alone.
+Refusal GiveCreatedRights(int folder, const std::string& folderName, int temp)
+{
+  errno = 0;
+  Acl inherited(acl_get_file(DescriptorName(folder).c_str(), ACL_TYPE_DEFAULT));
+  if (!inherited && errno == ENOENT)
+    inherited.reset(acl_get_file(folderName.c_str(), ACL_TYPE_DEFAULT));
+  if (!inherited && errno != ENOTSUP)
+    return {errno, "the folder's default ACL cannot be read"};
+  if (inherited && acl_entries(inherited.get()) > 0)
+  {
+    // The owner, the mask (or the owning group where there is no mask) and everyone else lose what 0666
+    // does not give; named entries stay as they are, bounded by the mask.
+    const AclClasses c = Classes(inherited.get());
+    for (acl_entry_t entry : {c.owner, c.mask ? c.mask : c.group, c.other})
+      if (entry)
+        SetEntryBits(entry, EntryBits(entry) & 6);
+    if (acl_set_fd(temp, inherited.get()) != 0)
+      return {errno, "the folder's default ACL cannot be given to it"};
+    return {};
+  }
+  if (::fchmod(temp, 0666 & ~CreationMask()) != 0)
+    return {errno, ""};
+  return {};
+}
+
 // Lets go of a temporary: removes it (when asked and there is one), frees its slot and closes its folder.
 void ReleaseTemporary(int folder, int slot, const std::string& leaf, bool remove)
 {
@@ -228,7 +483,6 @@ FileReplacement::FileReplacement(std::string path) : _path(std::move(path))
     _errno = errno;
     return;
   }
-  const bool replacing = S_ISREG(st.st_mode);
   std::string target = _path;
   if (const int err = FollowLinks(&target))
   {
@@ -259,17 +513,15 @@ FileReplacement::FileReplacement(std::string path) : _path(std::move(path))
     FillRandom(&leaf, randomAt);
     // Known to the signal handler before it exists, so that no moment leaves it behind.
     MarkLive(_slot, _folder, leaf, true);
-    // Created with the permissions a plain create gives (the process's mask applies).
-    _fd = ::openat(_folder, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // Made for its writer alone from its first byte (a folder's default ACL is masked to nothing for anyone
+    // else), so that no one can open it and read later content through that descriptor; it gets the
+    // permissions it is to have just before it is renamed.
+    _fd = ::openat(_folder, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (_fd >= 0)
     {
       _tempLeaf = leaf;
       _temp = (folder / leaf).string();
-      struct stat made = {};
-      _created = ::fstat(_fd, &made) == 0 ? made.st_mode & 0777 : 0600;
-      // Until it has the replaced file's permissions, the content is its writer's alone.
-      if (replacing && ::fchmod(_fd, _created & 0700) != 0)
-        _errno = errno;
+      _folderName = folder.string();
       return;
     }
     const int err = errno;
@@ -339,10 +591,17 @@ bool FileReplacement::Write(const void* data, size_t size)
   return true;
 }
 
-// Gives the temporary the replaced file's owner, group and permissions (a new file's permissions as made),
-// syncs and closes it; false with the first failure recorded.
+// Gives the temporary the replaced file's owner, group, permissions, ACL and extended attributes (a new file
+// what a plain create gives), syncs and closes it; false with the first failure recorded.
 bool FileReplacement::Prepare()
 {
+  const auto refused = [this](const Refusal& refusal) {
+    if (refusal.err == 0)
+      return false;
+    _note = refusal.note;
+    Fail(refusal.err);
+    return true;
+  };
   struct stat old = {};
   if (::fstatat(_folder, _targetLeaf.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode))
   {
@@ -359,12 +618,16 @@ bool FileReplacement::Prepare()
     if (::fstat(_fd, &now) != 0)
       return Fail(errno);
     const bool ownerKept = now.st_uid == old.st_uid;
+    const bool groupKept = now.st_gid == old.st_gid;
     const mode_t rights = ownerKept ? 0 : WriterRights(_folder, _targetLeaf.c_str());
-    if (::fchmod(_fd, KeptMode(old.st_mode, ownerKept, now.st_gid == old.st_gid, rights)) != 0)
+    const mode_t mode = KeptMode(old.st_mode, ownerKept, groupKept, rights);
+    if (::fchmod(_fd, mode) != 0)
       return Fail(errno);
+    if (refused(KeepAttributes(_folder, _targetLeaf, _fd, _tempLeaf, mode, ownerKept, groupKept, rights)))
+      return false;
   }
-  else if (::fchmod(_fd, _created) != 0)
-    return Fail(errno);
+  else if (refused(GiveCreatedRights(_folder, _folderName, _fd)))
+    return false;
   // The content reaches the disk before its name does.
   if (::fsync(_fd) != 0)
     return Fail(errno);
