@@ -475,11 +475,12 @@ bool JpegMetadata(std::FILE* f, long double fileBytes, std::vector<FilePiece>* m
       *why = std::strerror(errno);
       return false;
     }
-    // Stray bytes, looked through a block at a time (from a few bytes up to a megabyte: gigabytes of them take a
-    // second), then the fill bytes 0xFF before the marker's code.
+    // Stray bytes, looked through a block at a time, then the fill bytes 0xFF before the marker's code. Past a
+    // megabyte of them the walk ends, as the JPEG stream does (jpeg_stream.cpp): gigabytes of zeros after a
+    // cut file are not looked through.
     long double code = at;
     int c = EOF;
-    for (size_t block = 256;; block = std::min<size_t>(4 * block, 1 << 20))
+    for (size_t block = 256; code - at <= (1 << 20); block = std::min<size_t>(4 * block, 1 << 20))
     {
       if (Stopped(why))
         return false;

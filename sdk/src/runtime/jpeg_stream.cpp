@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -36,8 +37,9 @@ namespace
 {
 // The bytes read from the file at a time.
 constexpr size_t kWindow = size_t(1) << 20;
-// Stray bytes before a segment the stream keeps: the JPEG library skips them with a warning, which fails the
-// read; up to this many are handed over, more end the stream.
+// Stray bytes before a marker: the JPEG library skips them with a warning, which fails the read, and the stream
+// leaves them out before a metadata segment. Up to this many are looked through (and handed over as zeros
+// before a segment that stays); more end the stream, as a file that ends there.
 constexpr int64_t kMostStray = int64_t(1) << 20;
 
 // The most bytes a scan's entropy-coded data takes for each 8 x 8 block it covers (each sample, for the lossless
@@ -251,13 +253,14 @@ private:
   // The file's byte at `at`, or -1 past its end.
   int Byte(int64_t at) { return Fill(at) ? _window[size_t(at - _windowAt)] : -1; }
 
-  // The first place from `at` on that holds value (or, with other, holds anything else); -1 when none does.
-  int64_t Find(int64_t at, unsigned char value, bool other = false)
+  // The first place from `at` on, before `before`, that holds value (or, with other, holds anything else); -1
+  // when none does.
+  int64_t Find(int64_t at, unsigned char value, bool other = false, int64_t before = INT64_MAX)
   {
-    for (; Fill(at); at = _windowAt + int64_t(_window.size()))
+    for (; at < before && Fill(at); at = _windowAt + int64_t(_window.size()))
     {
       const unsigned char* from = &_window[size_t(at - _windowAt)];
-      const unsigned char* end = _window.data() + _window.size();
+      const unsigned char* end = from + std::min<int64_t>(_windowAt + int64_t(_window.size()), before) - at;
       const unsigned char* found = other ? std::find_if(from, end, [&](unsigned char b) { return b != value; })
                                          : static_cast<const unsigned char*>(std::memchr(from, value, size_t(end - from)));
       if (found && found != end)
@@ -287,14 +290,14 @@ private:
     int64_t fill = -1, code = -1;
     for (int64_t at = _at;;)
     {
-      fill = Find(at, 0xFF);
+      fill = Find(at, 0xFF, false, _at + kMostStray + 1);
       code = fill < 0 ? -1 : Find(fill, 0xFF, true);
       if (code < 0 || Byte(code) != 0x00)
         break;
       at = code + 1;
     }
     const int marker = code < 0 ? -1 : Byte(code);
-    const int64_t stray = std::max<int64_t>((fill < 0 ? _size : fill) - _at, 0);
+    const int64_t stray = std::max<int64_t>((fill < 0 ? std::min(_size, _at + kMostStray + 1) : fill) - _at, 0);
     if (marker >= 0 && MetadataMarker(marker))
     {
       // The segment's length counts its own two bytes; the JPEG library takes a smaller one as no data.
@@ -307,8 +310,7 @@ private:
     }
     if (stray > kMostStray || marker < 0)
     {
-      // The file ends (or changed) before the next marker.
-      _zeros = _changed ? 0 : std::min(stray, kMostStray);
+      // No marker follows, or none soon enough.
       _part = Part::End;
       return;
     }
