@@ -4,6 +4,8 @@
 // file and the reason.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <csignal>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "test_folder.h"
@@ -102,6 +105,22 @@ protected:
     in.read(&head[0], 33);
     const std::string path = Text("hole.png", head);
     fs::resize_file(path, 2ull << 30);
+    return path;
+  }
+  // A file cut after its first bytes, then a sparse hole up to 2 GB.
+  std::string CutWithHole(const std::string& file, size_t bytes) const
+  {
+    const std::string path = Path("cut_" + fs::path(file).filename().string());
+    fs::copy_file(file, path, fs::copy_options::overwrite_existing);
+    fs::resize_file(path, bytes);
+    fs::resize_file(path, 2ull << 30);
+    return path;
+  }
+  // What a program of libjpeg's (cjpeg, djpeg, jpegtran) makes of a file, as the file name.
+  std::string Made(const std::string& name, const std::string& command, const fs::path& from) const
+  {
+    const std::string path = Path(name);
+    EXPECT_EQ(std::system((command + " '" + from.string() + "' >'" + path + "'").c_str()), 0) << command;
     return path;
   }
   std::string Fifo() const
@@ -223,6 +242,20 @@ TEST_F(BadFilesTest, UnusableImagesAreRefusedWithTheirReason)
       // A PNG header and a hole of 2 GB: the walk stepped through the zeros for half a minute.
       {"PNG of 2 GB of zeros", [&] { return PngHeaderAndHole(); }, IMAGERESULT::FILESTRUCTURE,
        "damaged PNG file (the chunk at byte 33 has no type of four letters)"},
+      // A JPEG cut in its headers, then a hole of 2 GB: the JPEG library stepped through the zeros for minutes,
+      // each page mapped in; the stream ends where no marker follows. Cut in a scan: the scan's data ends where
+      // its blocks could take no more.
+      {"JPEG cut, then 2 GB of zeros", [&] { return CutWithHole((kData / "formats" / "rgb.jpg").string(), 600); },
+       IMAGERESULT::WRONGTYPE, "JPEG error: Premature end of JPEG file"},
+      {"progressive JPEG cut in a scan, then 2 GB of zeros",
+       [&] {
+         // Two bytes into the data of its first scan (of three components, its header of 14 bytes).
+         const std::string progressive = Made("progressive.jpg", "jpegtran -progressive", kData / "formats" / "rgb.jpg");
+         std::ifstream in(progressive, std::ios::binary);
+         const std::string coded{std::istreambuf_iterator<char>(in), {}};
+         return CutWithHole(progressive, coded.find("\xff\xda") + 16);
+       },
+       IMAGERESULT::FILEERROR, "JPEG error: Premature end of JPEG file"},
       // The PNG library printed its own line as well.
       {"PNG IEND out of place", [] { return (kData / "png_iend_out_of_place.png").string(); }, IMAGERESULT::WRONGTYPE,
        "PNG read error: IEND: out of place"},
@@ -292,7 +325,7 @@ TEST_F(BadFilesTest, AReadStopsWhenTheRenderIsInterrupted)
 {
   const std::string png = GoodPng();
   hostrt::InterruptRenders(SIGINT);
-  for (const std::string& path : {png, (kData / "formats" / "rgb.bmp").string()})
+  for (const std::string& path : {png, (kData / "formats" / "rgb.bmp").string(), (kData / "formats" / "rgb.jpg").string()})
   {
     hostrt::FloatImage image;
     std::string error;
@@ -343,6 +376,71 @@ TEST_F(BadFilesTest, EachFormatTheHostReadsGivesItsPicture)
   fs::copy_file(formats / "rgb.jpg", bigJpeg);
   fs::resize_file(bigJpeg, 2ull << 30);
   read(bigJpeg, true);
+
+  // JPEGs in each coding and layout the JPEG library reads, each the picture that the library's own decoder
+  // (djpeg) makes of it: a picture of 61 x 37 pixels with edges and gradients, coded by cjpeg and jpegtran or
+  // changed here, and CMYK (Adobe) files. (The JPEG library the host links reads neither 12-bit nor lossless
+  // JPEGs.)
+  const std::string source = Path("source.ppm");
+  {
+    std::ofstream ppm(source, std::ios::binary);
+    ppm << "P6\n61 37\n255\n";
+    for (int y = 0; y < 37; ++y)
+      for (int x = 0; x < 61; ++x)
+        ppm << char(x * 4) << char(y * 7) << char((x / 8 + y / 8) % 2 ? 230 : 20);
+  }
+  const std::string baseline = Made("baseline.jpg", "cjpeg", source);
+  std::string coded;
+  {
+    std::ifstream in(baseline, std::ios::binary);
+    coded.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const auto segment = [](unsigned char marker, const std::string& content) {
+    const size_t length = content.size() + 2;
+    return std::string{'\xff', char(marker), char(length >> 8), char(length & 0xFF)} + content;
+  };
+  const std::string exif = std::string("Exif\0\0II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0\x06\0\0\0\0\0\0\0", 32);
+  const std::string metadata = segment(0xE1, exif) + segment(0xE2, std::string("ICC_PROFILE\0\x01\x01", 14) +
+                               std::string(128, '\0')) + segment(0xED, std::string("Photoshop 3.0\0", 14)) +
+                               segment(0xFE, "a comment") + segment(0xE1, std::string(65533, 'x'));
+  const std::string withBytes[][2] = {
+      // Metadata segments of each kind OpenImageIO decodes, one as long as a segment can be.
+      {"metadata.jpg", coded.substr(0, 2) + metadata + coded.substr(2)},
+      // Fill bytes before the end-of-image marker.
+      {"fill_bytes.jpg", coded.substr(0, coded.size() - 2) + std::string(5000, '\xff') + coded.substr(coded.size() - 2)},
+      // Data after the picture, as a phone's motion photo carries its video.
+      {"data_after_end.jpg", coded + "\0\0\0\x18" "ftypmp42" + std::string(300000, '\x42')},
+  };
+  std::vector<std::string> jpegs = {
+      Made("progressive.jpg", "cjpeg -progressive", source),
+      Made("arithmetic.jpg", "cjpeg -arithmetic", source),
+      Made("arithmetic_progressive.jpg", "cjpeg -arithmetic -progressive -sample 1x1", source),
+      Made("restart_each_block.jpg", "cjpeg -restart 1B", source),
+      Made("restart_each_row_progressive.jpg", "jpegtran -restart 1 -progressive", baseline),
+      Made("sampled_422.jpg", "cjpeg -sample 2x1", source),
+      Made("sampled_444.jpg", "cjpeg -sample 1x1 -quality 100", source),
+      Made("grey.jpg", "cjpeg -grayscale", source),
+      Made("optimized.jpg", "jpegtran -optimize -copy none", baseline),
+      (kData / "jpeg_cmyk_adobe.jpg").string(),
+      (kData / "jpeg_ycck_adobe.jpg").string(),
+  };
+  for (const auto& [name, bytes] : withBytes)
+  {
+    std::ofstream(Path(name), std::ios::binary) << bytes;
+    jpegs.push_back(Path(name));
+  }
+  for (const std::string& jpeg : jpegs)
+  {
+    SCOPED_TRACE(jpeg);
+    const std::string decoded = Made(fs::path(jpeg).filename().string() + ".pnm", "djpeg -pnm", jpeg);
+    hostrt::FloatImage image, reference;
+    std::string error;
+    ASSERT_TRUE(hostrt::ReadImage(decoded, reference, &error)) << error;
+    ASSERT_TRUE(hostrt::ReadImage(jpeg, image, &error)) << error;
+    ASSERT_EQ(image.width, reference.width);
+    ASSERT_EQ(image.height, reference.height);
+    EXPECT_TRUE(image.rgba == reference.rgba);
+  }
   // Found by fuzz_image_file: OpenImageIO's DPX reader ends the program on a damaged header, and its PSD
   // reader allocates the 4 GB a colour table claims.
   read((formats / "rgb.dpx").string(), false);
@@ -410,10 +508,9 @@ TEST_F(BadFilesTest, AnArithmeticCodedJpegHasNoFloor)
   std::FILE* f = std::fopen(path.c_str(), "rb");
   ASSERT_NE(f, nullptr);
   const hostrt::FileHead head = hostrt::FirstBytes(f);
-  std::vector<hostrt::FilePiece> metadata;
   hostrt::JpegFrame frame;
   std::string why;
-  EXPECT_TRUE(hostrt::JpegMetadata(f, (long double)fs::file_size(path), &metadata, &frame, &why)) << why;
+  EXPECT_TRUE(hostrt::JpegFirstFrame(f, (long double)fs::file_size(path), &frame, &why)) << why;
   std::fclose(f);
   EXPECT_EQ(frame.marker, 0xC9);
   EXPECT_EQ(hostrt::LeastBytes("jpeg", head, 30000, 30000, frame, {}), 0.0L);
@@ -488,6 +585,68 @@ TEST_F(BadFilesTest, UnreadableMaskAndLogoFallBackWithAWord)
       EXPECT_TRUE(line.rfind("rendering ", 0) == 0 || line.rfind("--- Pantor360Cam: ", 0) == 0 ||
                   line.rfind("cannot read image ", 0) == 0)
           << line;
+  }
+}
+
+// A JPEG mask shortened, rewritten with another picture or grown by another program while the render reads it:
+// the render goes on, the picture read whole or the mask's fallback taken with one reason; never a signal (the
+// mapped file ended the program with SIGBUS). The change is made as soon as the host first reads the file, as
+// inotify tells, so it meets the read somewhere along the picture: either answer is right.
+TEST_F(BadFilesTest, AJpegChangedWhileItIsReadGivesOneReason)
+{
+  // A noisy picture of 3000 x 3000 pixels: megabytes of JPEG, a moment to decode.
+  const std::string noise = Path("noise.ppm"), big = Path("big.jpg"), mask = Path("mask.jpg");
+  {
+    std::ofstream ppm(noise, std::ios::binary);
+    ppm << "P6\n3000 3000\n255\n";
+    std::string row(3 * 3000, '\0');
+    uint32_t state = 1;
+    for (int y = 0; y < 3000; ++y)
+    {
+      for (char& c : row)
+        c = char((state = state * 1664525u + 1013904223u) >> 24);
+      ppm.write(row.data(), std::streamsize(row.size()));
+    }
+  }
+  ASSERT_EQ(std::system(("cjpeg -quality 95 '" + noise + "' >'" + big + "'").c_str()), 0);
+  const std::string small = (kData / "formats" / "rgb.jpg").string();
+  const struct
+  {
+    const char* what;
+    std::function<void()> change;
+  } rows[] = {
+      {"shortened", [&] { fs::resize_file(mask, 1000); }},
+      {"rewritten with a small picture", [&] { fs::copy_file(small, mask, fs::copy_options::overwrite_existing); }},
+      {"grown", [&] { std::ofstream(mask, std::ios::binary | std::ios::app) << std::string(1 << 20, 'x'); }},
+  };
+  for (const auto& row : rows)
+  {
+    SCOPED_TRACE(row.what);
+    fs::copy_file(big, mask, fs::copy_options::overwrite_existing);
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, mask.c_str(), IN_ACCESS), 0);
+    std::thread changer([&] {
+      pollfd ready{watch, POLLIN, 0};
+      if (::poll(&ready, 1, 60000) == 1)
+        row.change();
+    });
+    const HostRun r = Host("render --demo fulldome --size 16x16 --set effect." + std::to_string(PANTOR360CAM_MASK) +
+                           "=" + std::to_string(PANTOR360CAM_MASK_IMAGE) + " --set 'effect." +
+                           std::to_string(PANTOR360CAM_MASK_FILE) + "=\"" + mask + "\"' -o " + Path("out.png"));
+    changer.join();
+    ::close(watch);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::istringstream lines(r.err);
+    int reasons = 0;
+    for (std::string line; std::getline(lines, line);)
+    {
+      reasons += line.rfind("cannot read image " + mask + ": ", 0) == 0;
+      EXPECT_TRUE(line.rfind("rendering ", 0) == 0 || line.rfind("--- Pantor360Cam: Mask file ", 0) == 0 ||
+                  line.rfind("cannot read image " + mask + ": ", 0) == 0)
+          << line;
+    }
+    EXPECT_LE(reasons, 1) << r.err;
   }
 }
 

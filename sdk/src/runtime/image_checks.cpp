@@ -368,19 +368,14 @@ JpegFrame JpegUnits(unsigned char marker, const std::vector<unsigned char>& fram
 }
 }  // namespace
 
-// The metadata segments of a JPEG file before its first scan: APP1 to APP13, APP15 and comments. OpenImageIO
-// decodes the Exif, XMP, IPTC and ICC blocks in them by the sizes the blocks claim, and reads past the segment when
-// a block claims more than the segment holds (an IPTC block of 200 bytes in a segment of 40). The host reads no
-// metadata, so these segments, with any stray bytes before them, are made segments that no one reads. The JFIF
-// (APP0) and Adobe (APP14) segments, from which the JPEG library takes the colour model, stay, and so does every
-// other byte: the JPEG library, which skips stray bytes between segments as this walk does, meets the markers it
-// would meet in the file. The walk reads the segments' headers, not the file: from the first scan
-// on, nothing is read. The first frame header goes to frame.
-bool JpegMetadata(std::FILE* f, long double fileBytes, std::vector<FilePiece>* metadata, JpegFrame* frame,
-                  std::string* why)
+// The first frame header of a JPEG file, found by walking its segments by their lengths up to the first scan:
+// the walk reads the segments' headers, not the file. Stray bytes between segments are looked through, as the
+// JPEG library does, up to a megabyte of them before a marker, as the JPEG stream does (jpeg_stream.cpp):
+// gigabytes of zeros after a cut file are not looked through.
+bool JpegFirstFrame(std::FILE* f, long double fileBytes, JpegFrame* frame, std::string* why)
 {
   long double at = 2;
-  std::vector<unsigned char> segment;
+  std::vector<unsigned char> segment, stray;
   while (at < fileBytes)
   {
     if (::fseeko(f, off_t(at), SEEK_SET) != 0)
@@ -388,12 +383,32 @@ bool JpegMetadata(std::FILE* f, long double fileBytes, std::vector<FilePiece>* m
       *why = std::strerror(errno);
       return false;
     }
-    // Stray bytes, then the fill bytes 0xFF before the marker's code.
+    // Stray bytes, looked through a block at a time, then the fill bytes 0xFF before the marker's code.
     long double code = at;
-    int c = getc_unlocked(f);
-    for (; c != EOF && c != 0xFF; c = getc_unlocked(f))
-      if (++code, std::fmod(code, 1 << 20) == 0 && Stopped(why))
+    int c = EOF;
+    for (size_t block = 256; code - at <= (1 << 20); block = std::min<size_t>(4 * block, 1 << 20))
+    {
+      if (Stopped(why))
         return false;
+      stray.resize(block);
+      const size_t got = std::fread(stray.data(), 1, block, f);
+      const auto* ff = static_cast<const unsigned char*>(std::memchr(stray.data(), 0xFF, got));
+      if (ff == nullptr)
+      {
+        code += (long double)got;
+        if (got < block)
+          break;
+        continue;
+      }
+      code += (long double)(ff - stray.data());
+      if (::fseeko(f, off_t(code + 1), SEEK_SET) != 0)
+      {
+        *why = std::strerror(errno);
+        return false;
+      }
+      c = 0xFF;
+      break;
+    }
     for (; c == 0xFF; c = getc_unlocked(f))
       ++code;
     if (c == EOF)
@@ -419,8 +434,6 @@ bool JpegMetadata(std::FILE* f, long double fileBytes, std::vector<FilePiece>* m
         *frame = JpegUnits(marker, segment);
       }
     }
-    if ((marker >= 0xE1 && marker <= 0xED) || marker == 0xEF || marker == 0xFE)
-      metadata->push_back({at, end - at});
     at = end;
   }
   return true;

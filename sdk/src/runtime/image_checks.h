@@ -56,12 +56,6 @@ bool DdsHeaderSound(const FileHead& head, std::string* why);
 // Whether a BMP file's pixels are compressed by run lengths (RLE8 or RLE4), which the host does not read.
 bool BmpRunLength(const FileHead& head);
 
-// A part of a file: where it starts, and its bytes.
-struct FilePiece
-{
-  long double offset, bytes;
-};
-
 // What a JPEG file's frame header (SOF) says of its picture: the coding, and the 8 x 8 blocks of its components
 // (samples, for the lossless codings).
 struct JpegFrame
@@ -71,11 +65,9 @@ struct JpegFrame
   long double fewest = 0;    // the component with the fewest
 };
 
-// The metadata segments of a JPEG file before its first scan (APP1 to APP13, APP15 and comments) go to metadata,
-// the first frame header to frame; false with the reason when the render was asked to stop, or the file could
-// not be read.
-bool JpegMetadata(std::FILE* f, long double fileBytes, std::vector<FilePiece>* metadata, JpegFrame* frame,
-                  std::string* why);
+// The first frame header of a JPEG file before its first scan goes to frame; false with the reason when the
+// render was asked to stop, or the file could not be read.
+bool JpegFirstFrame(std::FILE* f, long double fileBytes, JpegFrame* frame, std::string* why);
 
 // What a TIFF file's first image directory says of how its pixels are stored; `read` false when the directory
 // could not be read whole.

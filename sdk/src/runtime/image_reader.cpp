@@ -29,6 +29,7 @@
 #include "image_checks.h"
 #include "host_bitmaps.h"
 #include "host_render.h"
+#include "jpeg_stream.h"
 #include "memory_size.h"
 #include "regular_file.h"
 
@@ -117,52 +118,6 @@ public:
 private:
   int _fd;
   int64_t _size;
-};
-
-// A JPEG file mapped into memory for the JPEG reader, which reads no other proxy: its pages are read as the
-// decoder touches them (nothing past the end of the picture), and the bytes changed are the host's own copy.
-class MappedJpeg
-{
-public:
-  MappedJpeg(int fd, long double bytes) : _size(size_t(bytes))
-  {
-    void* at = ::mmap(nullptr, _size, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
-    _data = at == MAP_FAILED ? nullptr : static_cast<unsigned char*>(at);
-  }
-  ~MappedJpeg()
-  {
-    if (_data)
-      ::munmap(_data, _size);
-  }
-  MappedJpeg(const MappedJpeg&) = delete;
-  MappedJpeg& operator=(const MappedJpeg&) = delete;
-
-  unsigned char* data() const { return _data; }
-  size_t size() const { return _size; }
-  // The pieces become empty APP0 segments of up to 65537 bytes each, which the JPEG library skips by their
-  // lengths (stray bytes would make it warn, and OpenImageIO fail); only their first bytes are written.
-  void Skip(const std::vector<FilePiece>& pieces)
-  {
-    for (const FilePiece& piece : pieces)
-    {
-      size_t at = size_t(piece.offset), left = size_t(piece.bytes);
-      while (left >= 4)
-      {
-        size_t segment = std::min<size_t>(left, 65537);
-        if (left - segment > 0 && left - segment < 4)
-          segment = left - 4;  // the rest must hold a marker and a length too
-        const unsigned char header[5] = {0xFF, 0xE0, (unsigned char)((segment - 2) >> 8),
-                                         (unsigned char)((segment - 2) & 0xFF), 0};  // not "JFIF"
-        std::memcpy(_data + at, header, std::min<size_t>(segment, 5));
-        at += segment;
-        left -= segment;
-      }
-    }
-  }
-
-private:
-  unsigned char* _data = nullptr;
-  size_t _size;
 };
 
 // The formats the host reads, in OpenImageIO's names, told by the file's first bytes; Targa, which has no
@@ -519,11 +474,10 @@ IMAGERESULT ReadImagePixels(const std::string& path, ReadPixels* out, std::strin
   ExrSize exr;
   PngData png;
   JpegFrame jpeg;
-  std::vector<FilePiece> metadata;
   if ((format == "png" && !PngChunksSound(file.get(), fileBytes, &png, &damage)) ||
       (format == "openexr" && !ExrHeaderSound(file.get(), &damage, &exr)) ||
       (format == "dds" && !DdsHeaderSound(head, &damage)) ||
-      (format == "jpeg" && !JpegMetadata(file.get(), fileBytes, &metadata, &jpeg, &damage)))
+      (format == "jpeg" && !JpegFirstFrame(file.get(), fileBytes, &jpeg, &damage)))
     return Fail(RenderInterruption() ? IMAGERESULT::FILEERROR : IMAGERESULT::FILESTRUCTURE, path, damage, why);
   if (format == "bmp" && BmpRunLength(head))
     return Fail(IMAGERESULT::WRONGTYPE, path,
@@ -555,17 +509,14 @@ IMAGERESULT ReadImagePixels(const std::string& path, ReadPixels* out, std::strin
       return Fail(IMAGERESULT::OUTOFMEMORY, path, TooLarge(width, height, 0, 0, need, limit), why);
   }
 
-  // A JPEG is read mapped, its metadata segments skipped; any other file through a reader that stops with the
-  // render.
-  std::unique_ptr<MappedJpeg> mapped;
+  // Each file through a reader that stops with the render; a JPEG through a stream that also leaves out its
+  // metadata segments and ends with its picture (jpeg_stream.h).
   std::unique_ptr<Filesystem::IOProxy> reader;
   if (format == "jpeg")
   {
-    mapped = std::make_unique<MappedJpeg>(::fileno(file.get()), fileBytes);
-    if (!mapped->data())
+    reader = OpenJpegStream(path, ::fileno(file.get()), fileBytes);
+    if (!reader)
       return Fail(IMAGERESULT::FILEERROR, path, std::strerror(errno), why);
-    mapped->Skip(metadata);
-    reader = std::make_unique<Filesystem::IOMemReader>(mapped->data(), mapped->size());
   }
   else
     reader = std::make_unique<StoppableFileReader>(path, ::fileno(file.get()), fileBytes);

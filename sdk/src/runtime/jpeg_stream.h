@@ -1,0 +1,15 @@
+// A JPEG file as OpenImageIO's JPEG reader reads it: read a piece at a time, its metadata segments left out, its
+// scans no longer than their pictures can take, nothing after its end, and stopped with the render.
+#pragma once
+
+#include <OpenImageIO/filesystem.h>
+
+#include <memory>
+#include <string>
+
+namespace hostrt
+{
+// The reader of the JPEG file open as fd, which held the given bytes when it was checked; null, with errno set,
+// when the stream cannot be made. The file stays the caller's to close, after the reader is gone.
+std::unique_ptr<OIIO::Filesystem::IOProxy> OpenJpegStream(const std::string& path, int fd, long double bytes);
+}  // namespace hostrt
