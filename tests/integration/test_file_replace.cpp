@@ -584,4 +584,16 @@ TEST_F(FileReplaceTest, AWriterThatIsNotTheOwnerCarriesTheAclOrKeepsTheOldFile)
   EXPECT_EQ(ReadAll(target), "theirs");
   EXPECT_EQ(Attributes(target), before);
   EXPECT_EQ(CountEntries(dir), 1u);
+
+  // The writer's own read-only file: its user attribute is carried while the temporary is still writable.
+  const fs::path own = dir / "own.json";
+  std::ofstream(own) << "old";
+  ASSERT_EQ(::chown(own.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(std::system(("setfattr -n user.note -v kept '" + own.string() + "' && chmod 444 '" + own.string() + "'").c_str()), 0);
+  const std::string ownBefore = Attributes(own);
+  std::tie(ok, why) = ReplaceAsNobody(own, "new");
+  EXPECT_TRUE(ok) << why;
+  EXPECT_EQ(ReadAll(own), "new");
+  EXPECT_EQ(Attributes(own), ownBefore);
+  EXPECT_EQ(CountEntries(dir), 2u);
 }
