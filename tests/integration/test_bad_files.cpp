@@ -196,6 +196,10 @@ TEST_F(BadFilesTest, UnusableImagesAreRefusedWithTheirReason)
       // OpenImageIO's TIFF reader, asked for several rows, sized its buffer from a damaged strip: 5.6 PB.
       {"TIFF strips of petabytes", [] { return (kData / "fuzz_tiff_strips_of_petabytes.tif").string(); },
        IMAGERESULT::FILEERROR, ""},
+      // The same with its planes stored apart, which are read several rows at a time only where a strip holds
+      // no more rows than the picture.
+      {"TIFF planes apart in strips of petabytes",
+       [] { return (kData / "tiff_planes_apart_strips_of_petabytes.tif").string(); }, IMAGERESULT::FILEERROR, ""},
       // Found by fuzz_image_file: tiles that claim more than any machine holds, allocated whole.
       {"TIFF tiles of 2^30 x 2^30", [] { return (kData / "tiff_tiles_of_a_billion_pixels.tif").string(); },
        IMAGERESULT::OUTOFMEMORY, "64 x 64 pixels in tiles of 1073741824 x 1073741824 need"},
@@ -474,6 +478,10 @@ TEST_F(BadFilesTest, UnusualLayoutsReadWhole)
       // Codings OpenImageIO names no compression for, once taken for uncompressed data.
       {"tiff_zstd.tif", 64, 64, {0.2f, 0.4f, 0.6f}, "palette_64_x_64.png"},
       {"tiff_lerc.tif", 64, 64, {0.2f, 0.4f, 0.6f}, "palette_64_x_64.png"},
+      // Planes stored apart in compressed strips: libtiff reads a strip's rows only in their order, and a row
+      // at a time went from plane to plane. Each was refused ("does not support random access").
+      {"tiff_planes_apart_lzw.tif", 64, 64, {0.2f, 0.4f, 0.6f}, "palette_64_x_64.png"},
+      {"tiff_planes_apart_packbits.tif", 64, 64, {0.2f, 0.4f, 0.6f}, "palette_64_x_64.png"},
   };
   for (const auto& row : rows)
   {

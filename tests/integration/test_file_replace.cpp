@@ -365,9 +365,10 @@ TEST_F(FileReplaceTest, ReasonsNameSocketsAndInterruptions)
   EXPECT_EQ(CountEntries(dir), 2u);
 }
 
-// The temporary is its writer's alone from the moment it exists, whether it replaces a file or makes one:
-// another user watching the folder, who opens each new name as soon as it appears, never gets it open while
-// a root's private file is replaced again and again.
+// The temporary is its writer's alone from the moment it exists until it gets the file's permissions,
+// whether it replaces a file or makes one: another user watching the folder, who opens each name as soon as
+// it appears or its permissions change, never gets it open while a root's file, closed to that user by its
+// permissions or its ACL, is replaced again and again.
 TEST_F(FileReplaceTest, TheTemporaryIsItsWritersAloneFromTheStart)
 {
   if (::geteuid() != 0)
@@ -384,49 +385,79 @@ TEST_F(FileReplaceTest, TheTemporaryIsItsWritersAloneFromTheStart)
     EXPECT_EQ(st.st_mode & 077, 0u) << path;
   }
 
-  ::chmod(target.c_str(), 0600);
-  ::chmod(dir.c_str(), 0755);
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t watcher = ::fork();
-  if (watcher == 0)
+  // Rows: how the file and its folder are set up (shell commands, "{dir}" and "{file}" as named), each one
+  // shutting the watcher (nobody, of the group nogroup) out of the old file and the new one.
+  struct Row
   {
-    // Exits 1 on a readable descriptor of any file the writer made, 0 when told to stop.
-    ::alarm(60);
-    const int watch = ::inotify_init1(0);
-    const int folder = ::open(dir.c_str(), O_PATH | O_DIRECTORY);
-    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0 || watch < 0 ||
-        ::inotify_add_watch(watch, dir.c_str(), IN_CREATE) < 0)
-      ::_exit(2);
-    (void)!::write(ready[1], "r", 1);
-    alignas(inotify_event) char events[8192];
-    for (;;)
+    const char* what;
+    const char* setUp;
+    bool acl;
+  };
+  const Row rows[] = {
+    {"a private file", "chmod 600 {file}", false},
+    {"a default ACL naming the watcher", "setfacl -d -m u:nobody:rw- {dir} && chmod 640 {file}", true},
+    {"an ACL shutting out the owning group", "chgrp 65534 {file} && setfacl -m g::---,u:daemon:rw-,o::--- {file}", true},
+  };
+  ::chmod(dir.c_str(), 0755);
+  for (const Row& row : rows)
+  {
+    SCOPED_TRACE(row.what);
+    if (row.acl && !TakesAclsAndAttributes())
+      continue;
+    const fs::path folder = dir / std::to_string(&row - rows);
+    fs::create_directories(folder);
+    ::chmod(folder.c_str(), 0755);
+    const fs::path file = folder / "private.json";
+    std::ofstream(file) << "old";
+    std::string setUp = row.setUp;
+    for (const auto& [key, value] :
+         {std::pair<std::string, std::string>{"{dir}", folder.string()}, {"{file}", file.string()}})
+      for (size_t at = setUp.find(key); at != std::string::npos; at = setUp.find(key, at + value.size()))
+        setUp.replace(at, key.size(), "'" + value + "'");
+    ASSERT_EQ(std::system(setUp.c_str()), 0) << setUp;
+
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t watcher = ::fork();
+    if (watcher == 0)
     {
-      const ssize_t n = ::read(watch, events, sizeof(events));
-      if (n <= 0)
-        ::_exit(3);
-      for (ssize_t at = 0; at < n;)
+      // Exits 1 on a readable descriptor of any file the writer made or changed, 0 when told to stop.
+      ::alarm(60);
+      const int watch = ::inotify_init1(0);
+      const int at = ::open(folder.c_str(), O_PATH | O_DIRECTORY);
+      if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0 || watch < 0 ||
+          ::inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_ATTRIB) < 0)
+        ::_exit(2);
+      (void)!::write(ready[1], "r", 1);
+      alignas(inotify_event) char events[8192];
+      for (;;)
       {
-        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-        if (event->len > 0 && std::string(event->name) == "stop")
-          ::_exit(0);
-        if (event->len > 0 && ::openat(folder, event->name, O_RDONLY) >= 0)
-          ::_exit(1);
-        at += ssize_t(sizeof(inotify_event) + event->len);
+        const ssize_t n = ::read(watch, events, sizeof(events));
+        if (n <= 0)
+          ::_exit(3);
+        for (ssize_t i = 0; i < n;)
+        {
+          const auto* event = reinterpret_cast<const inotify_event*>(events + i);
+          if (event->len > 0 && std::string(event->name) == "stop")
+            ::_exit(0);
+          if (event->len > 0 && ::openat(at, event->name, O_RDONLY) >= 0)
+            ::_exit(1);
+          i += ssize_t(sizeof(inotify_event) + event->len);
+        }
       }
     }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    std::string error;
+    for (int i = 0; i < 200; ++i)
+      ASSERT_TRUE(hostrt::ReplaceFileContent(file.string(), "secret " + std::to_string(i), &error)) << error;
+    std::ofstream(folder / "stop") << "";
+    int status = 0;
+    ASSERT_EQ(::waitpid(watcher, &status, 0), watcher);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the watcher's status " << status;
   }
-  ::close(ready[1]);
-  char byte = 0;
-  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-  ::close(ready[0]);
-  std::string error;
-  for (int i = 0; i < 200; ++i)
-    ASSERT_TRUE(hostrt::ReplaceFileContent(target.string(), "secret " + std::to_string(i), &error)) << error;
-  std::ofstream(dir / "stop") << "";
-  int status = 0;
-  ASSERT_EQ(::waitpid(watcher, &status, 0), watcher);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the watcher's status " << status;
 }
 
 // A replaced file keeps its ACL exactly and its extended attributes, written by the library and by
@@ -533,8 +564,9 @@ TEST_F(FileReplaceTest, AWriterThatIsNotTheOwnerCarriesTheAclOrKeepsTheOldFile)
   auto [ok, why] = ReplaceAsNobody(target, "theirs");
   ASSERT_TRUE(ok) << why;
   EXPECT_EQ(ReadAll(target), "theirs");
+  // Not rw- for the writer's group: a member of root's group too had only r-- before.
   EXPECT_EQ(Shell("getfacl --omit-header -n '" + target.string() + "'"),
-            "user::rw-\nuser:1:rw-\ngroup::rw-\nmask::rw-\nother::r--\n\n");
+            "user::rw-\nuser:1:rw-\ngroup::r--\nmask::rw-\nother::r--\n\n");
   struct stat st = {};
   ASSERT_EQ(::stat(target.c_str(), &st), 0);
   EXPECT_EQ(st.st_uid, 65534u);
@@ -552,4 +584,16 @@ TEST_F(FileReplaceTest, AWriterThatIsNotTheOwnerCarriesTheAclOrKeepsTheOldFile)
   EXPECT_EQ(ReadAll(target), "theirs");
   EXPECT_EQ(Attributes(target), before);
   EXPECT_EQ(CountEntries(dir), 1u);
+
+  // The writer's own read-only file: its user attribute is carried while the temporary is still writable.
+  const fs::path own = dir / "own.json";
+  std::ofstream(own) << "old";
+  ASSERT_EQ(::chown(own.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(std::system(("setfattr -n user.note -v kept '" + own.string() + "' && chmod 444 '" + own.string() + "'").c_str()), 0);
+  const std::string ownBefore = Attributes(own);
+  std::tie(ok, why) = ReplaceAsNobody(own, "new");
+  EXPECT_TRUE(ok) << why;
+  EXPECT_EQ(ReadAll(own), "new");
+  EXPECT_EQ(Attributes(own), ownBefore);
+  EXPECT_EQ(CountEntries(dir), 2u);
 }

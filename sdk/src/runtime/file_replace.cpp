@@ -264,7 +264,7 @@ AclClasses Classes(acl_t acl)
 
 // The ACL of a file that replaces one with `acl` when its owner or group could not be kept, narrowed as
 // KeptMode narrows the permission bits: the writer's group (now the owning group) no more than everyone
-// else or any named group had, the old group (now among everyone else, unless named) no more than it had;
+// else, any named group or the old group had, the old group (now among everyone else, unless named) no more than it had;
 // the writer as owner no more than it could do, and the old owner, now matched by a named or group entry
 // or among everyone else, no more than it had (the mask bounds every named entry and the owning group).
 void NarrowAcl(acl_t acl, bool ownerKept, bool groupKept, mode_t writerRights)
@@ -276,8 +276,9 @@ void NarrowAcl(acl_t acl, bool ownerKept, bool groupKept, mode_t writerRights)
          other = EntryBits(c.other);
   if (!groupKept)
   {
+    // A member of both groups was held to the old group's entry, and is now held to the new one's.
     const mode_t oldGroup = group & mask;
-    group = other & c.namedGroups;
+    group = other & c.namedGroups & oldGroup;
     other &= oldGroup;
   }
   if (!ownerKept)
@@ -328,9 +329,12 @@ static_assert(std::is_standard_layout_v<AttributeCopy>, "libattr's context must 
 
 // Gives the temporary the extended attributes of the file it replaces, its ACL exactly (narrowed when the
 // owner or group could not be kept) and no entry the folder's default ACL gave the temporary that the old
-// file did not have. Runs after the owner and the permission bits are set: an ACL set after them decides the
-// group class bits (its mask), so it comes out as the old file's. Anything that cannot be carried refuses
-// the file, so that no one gets more than before and nothing is lost.
+// file did not have; then the permission bits `mode`. Runs after the owner is set, while the temporary is still
+// its writer's alone (0600, any entries from the folder masked to nothing), and opens it in one step: the
+// ACL (which decides the group class bits, its mask) or the permission bits alone. Setting the bits first
+// would open the temporary, already holding its content, to the folder's entries or to an owning group the
+// old ACL shuts out until the ACL is set. Anything that cannot be carried refuses the file, so that no one
+// gets more than before and nothing is lost.
 Refusal KeepAttributes(int folder, const std::string& leaf, int temp, const std::string& tempLeaf, mode_t mode,
                        bool ownerKept, bool groupKept, mode_t writerRights)
 {
@@ -367,10 +371,10 @@ Refusal KeepAttributes(int folder, const std::string& leaf, int temp, const std:
   // The ACL: the old file's when it has more than the permission bits say, else none at all.
   errno = 0;
   const Acl old(source >= 0 ? acl_get_fd(source) : acl_get_file(byName.c_str(), ACL_TYPE_ACCESS));
-  if (!old)
-    return errno == ENOTSUP ? Refusal{} : Refusal{errno, "its ACL cannot be read"};
+  if (!old && errno != ENOTSUP)
+    return {errno, "its ACL cannot be read"};
   mode_t equivalent = 0;
-  if (acl_equiv_mode(old.get(), &equivalent) == 1)
+  if (old && acl_equiv_mode(old.get(), &equivalent) == 1)
   {
     if (!ownerKept || !groupKept)
       NarrowAcl(old.get(), ownerKept, groupKept, writerRights);
@@ -378,12 +382,17 @@ Refusal KeepAttributes(int folder, const std::string& leaf, int temp, const std:
       return {errno, "its ACL cannot be kept"};
     return {};
   }
-  if (acl_extended_fd(temp) == 1)
+  // No ACL: the permission bits, with the entries the folder's default ACL gave the temporary taken off in
+  // the same step.
+  if (old && acl_extended_fd(temp) == 1)
   {
     const Acl plain(acl_from_mode(mode));
     if (!plain || acl_set_fd(temp, plain.get()) != 0)
       return {errno, "the ACL the folder gives new files cannot be taken off it"};
+    return {};
   }
+  if (::fchmod(temp, mode) != 0)
+    return {errno, ""};
   return {};
 }
 
@@ -621,8 +630,6 @@ bool FileReplacement::Prepare()
     const bool groupKept = now.st_gid == old.st_gid;
     const mode_t rights = ownerKept ? 0 : WriterRights(_folder, _targetLeaf.c_str());
     const mode_t mode = KeptMode(old.st_mode, ownerKept, groupKept, rights);
-    if (::fchmod(_fd, mode) != 0)
-      return Fail(errno);
     if (refused(KeepAttributes(_folder, _targetLeaf, _fd, _tempLeaf, mode, ownerKept, groupKept, rights)))
       return false;
   }

@@ -473,6 +473,7 @@ enum : uint64_t
   kCompression = 259,
   kPhotometric = 262,
   kSamplesPerPixel = 277,
+  kRowsPerStrip = 278,
   kPlanarConfiguration = 284,
 };
 }  // namespace
@@ -531,7 +532,8 @@ TiffLayout TiffFirstImage(std::FILE* f, long double fileBytes)
     const unsigned char* entry = &entries[size_t(e) * size_t(entryBytes)];
     const uint64_t tag = tiff.Number(entry, 2);
     const bool wanted = tag == kImageWidth || tag == kImageLength || tag == kBitsPerSample || tag == kCompression ||
-                        tag == kPhotometric || tag == kSamplesPerPixel || tag == kPlanarConfiguration;
+                        tag == kPhotometric || tag == kSamplesPerPixel || tag == kPlanarConfiguration ||
+                        tag == kRowsPerStrip;
     if (!wanted || tags.count(tag))
       continue;
     // A pixel's samples are at most 65535: so are BitsPerSample's values.
@@ -551,6 +553,7 @@ TiffLayout TiffFirstImage(std::FILE* f, long double fileBytes)
   layout.compression = uint32_t(std::min<uint64_t>(one(kCompression, 1), 0xffffffff));
   layout.photometric = uint32_t(std::min<uint64_t>(one(kPhotometric, 0xffffffff), 0xffffffff));
   layout.planar = uint32_t(std::min<uint64_t>(one(kPlanarConfiguration, 1), 0xffffffff));
+  layout.rowsPerStrip = (long double)one(kRowsPerStrip, 0xffffffff);
   // One number for every sample, or one for each: the fewest is counted for all of them.
   const auto bits = tags.find(kBitsPerSample);
   layout.bits = bits == tags.end()

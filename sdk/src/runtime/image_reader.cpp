@@ -391,8 +391,16 @@ IMAGERESULT ReadWithLibrary(const Header& file, Filesystem::IOProxy& reader, Rea
     read.height = spec.height;
     read.channels = channels;
     read.values.resize(size_t(spec.width) * size_t(spec.height) * size_t(channels));
-    const bool ok = spec.tile_width ? in->read_image(0, 0, 0, channels, TypeDesc::FLOAT, read.values.data())
-                                    : ReadScanlines(*in, spec, format == "tiff", channels, read.values.data());
+    // A TIFF is read a row at a time, but for one whose planes are stored apart: libtiff reads a compressed
+    // strip's rows only in their order, and a row at a time takes each plane's strip in turn. Several rows are
+    // read at once only where its strips hold no more rows than the picture has, so that OpenImageIO's buffer
+    // for a strip is no larger than the picture.
+    const bool planes = format == "tiff" && file.tiff.read && file.tiff.planar == 2 &&
+                        file.tiff.width == spec.width && file.tiff.height == spec.height &&
+                        file.tiff.rowsPerStrip <= (long double)spec.height;
+    const bool ok = spec.tile_width
+                        ? in->read_image(0, 0, 0, channels, TypeDesc::FLOAT, read.values.data())
+                        : ReadScanlines(*in, spec, format == "tiff" && !planes, channels, read.values.data());
     // A reader may record an error (a strip or tile missing from a cut file) and still answer true, its pixels
     // left black: the picture is unreadable all the same.
     if (!ok || in->has_error() || RenderInterruption())
