@@ -409,8 +409,29 @@ bool JpegFirstFrame(std::FILE* f, long double fileBytes, JpegFrame* frame, std::
       c = 0xFF;
       break;
     }
-    for (; c == 0xFF; c = getc_unlocked(f))
+    // Any number of fill bytes may stand there: they too are looked through a block at a time (gigabytes of them
+    // took seconds a byte at a time, the render's stop unheard).
+    for (size_t block = 16; c == 0xFF; block = std::min<size_t>(4 * block, 1 << 20))
+    {
+      if (Stopped(why))
+        return false;
+      stray.resize(block);
+      const size_t got = std::fread(stray.data(), 1, block, f);
+      const auto* other = std::find_if(stray.data(), stray.data() + got, [](unsigned char b) { return b != 0xFF; });
+      code += (long double)(other - stray.data());
+      if (other == stray.data() + got)
+      {
+        c = got < block ? EOF : 0xFF;
+        continue;
+      }
+      c = *other;
       ++code;
+      if (::fseeko(f, off_t(code + 1), SEEK_SET) != 0)
+      {
+        *why = std::strerror(errno);
+        return false;
+      }
+    }
     if (c == EOF)
       break;
     const unsigned char marker = (unsigned char)c;
