@@ -144,6 +144,7 @@ public:
     {
       _modified = st.st_mtim;
       _statusChanged = st.st_ctim;
+      _links = st.st_nlink;
     }
   }
 
@@ -240,7 +241,8 @@ private:
 
   // Whether the window holds the file's byte at `at`, read when it did not: false at the file's end, and for
   // good when the render was asked to stop or the file changed since it was opened (another size, or written:
-  // a write changes the status time too, which a program that sets the modification time back cannot set).
+  // a write changes the status time too, which a program that sets the modification time back cannot set; a file
+  // renamed over this one, which is then unlinked, changes neither this file's bytes nor, here, the answer).
   bool Fill(int64_t at)
   {
     if (at >= _windowAt && at < _windowAt + int64_t(_window.size()))
@@ -250,7 +252,8 @@ private:
     struct stat st;
     _changed = RenderInterruption() != 0 || ::fstat(_fd, &st) != 0 || st.st_size != _size ||
                st.st_mtim.tv_sec != _modified.tv_sec || st.st_mtim.tv_nsec != _modified.tv_nsec ||
-               st.st_ctim.tv_sec != _statusChanged.tv_sec || st.st_ctim.tv_nsec != _statusChanged.tv_nsec;
+               (st.st_nlink == _links &&
+                (st.st_ctim.tv_sec != _statusChanged.tv_sec || st.st_ctim.tv_nsec != _statusChanged.tv_nsec));
     if (_changed)
       return false;
     _window.resize(kWindow);
@@ -418,6 +421,7 @@ private:
   int _fd;
   int64_t _size;
   struct timespec _modified = {}, _statusChanged = {};
+  nlink_t _links = 0;
   bool _changed = false;
   // The window of the file last read, and where it starts.
   std::vector<unsigned char> _window;
