@@ -260,6 +260,22 @@ TEST_F(BadFilesTest, UnusableImagesAreRefusedWithTheirReason)
          return CutWithHole(progressive, coded.find("\xff\xda") + 16);
        },
        IMAGERESULT::FILEERROR, "JPEG error: Premature end of JPEG file"},
+      // A progressive JPEG whose last scan (of a component's coefficients 1 to 63) is repeated 3000 times: the
+      // JPEG library decodes each scan over the whole picture, and tiny scans took minutes for a large one. A
+      // frame of three components has at most 2688 scans; the stream ends at the next.
+      {"progressive JPEG of 3003 scans",
+       [&] {
+         const std::string script = Text("scans.txt", "0 1 2: 0 0 0 0;\n0: 1 63 0 0;\n1: 1 63 0 0;\n2: 1 63 0 0;\n");
+         const std::string scans = Made("scans.jpg", "cjpeg -scans '" + script + "'", kData / "formats" / "rgb.ppm");
+         std::ifstream in(scans, std::ios::binary);
+         const std::string coded{std::istreambuf_iterator<char>(in), {}};
+         const size_t last = coded.rfind("\xff\xda");
+         std::string repeated = coded.substr(0, coded.size() - 2);
+         for (int i = 0; i < 3000; ++i)
+           repeated += coded.substr(last, coded.size() - 2 - last);
+         return Text("many_scans.jpg", repeated + coded.substr(coded.size() - 2));
+       },
+       IMAGERESULT::FILEERROR, "JPEG error: Premature end of JPEG file"},
       // The PNG library printed its own line as well.
       {"PNG IEND out of place", [] { return (kData / "png_iend_out_of_place.png").string(); }, IMAGERESULT::WRONGTYPE,
        "PNG read error: IEND: out of place"},
@@ -412,6 +428,13 @@ TEST_F(BadFilesTest, EachFormatTheHostReadsGivesItsPicture)
       {"metadata.jpg", coded.substr(0, 2) + metadata + coded.substr(2)},
       // Fill bytes before the end-of-image marker.
       {"fill_bytes.jpg", coded.substr(0, coded.size() - 2) + std::string(5000, '\xff') + coded.substr(coded.size() - 2)},
+      // 200000 JFIF segments after the first: the JPEG library walked its list of them to add each, for minutes.
+      {"jfif_segments.jpg", coded.substr(0, 20) + [&] {
+         std::string empty;
+         for (int i = 0; i < 200000; ++i)
+           empty += segment(0xE0, "");
+         return empty;
+       }() + coded.substr(20)},
       // Data after the picture, as a phone's motion photo carries its video.
       {"data_after_end.jpg", coded + "\0\0\0\x18" "ftypmp42" + std::string(300000, '\x42')},
   };

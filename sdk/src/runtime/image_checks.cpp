@@ -383,10 +383,20 @@ bool JpegFirstFrame(std::FILE* f, long double fileBytes, JpegFrame* frame, std::
       *why = std::strerror(errno);
       return false;
     }
-    // Stray bytes, looked through a block at a time, then the fill bytes 0xFF before the marker's code.
+    // Stray bytes, looked through a block at a time, then the fill bytes 0xFF before the marker's code. Most
+    // often a marker starts where the segment before it ends: its first byte is read alone.
     long double code = at;
-    int c = EOF;
-    for (size_t block = 256; code - at <= (1 << 20); block = std::min<size_t>(4 * block, 1 << 20))
+    int c = getc_unlocked(f);
+    if (c != 0xFF)
+    {
+      c = EOF;
+      if (::fseeko(f, off_t(at), SEEK_SET) != 0)
+      {
+        *why = std::strerror(errno);
+        return false;
+      }
+    }
+    for (size_t block = 256; c != 0xFF && code - at <= (1 << 20); block = std::min<size_t>(4 * block, 1 << 20))
     {
       if (Stopped(why))
         return false;
@@ -409,8 +419,34 @@ bool JpegFirstFrame(std::FILE* f, long double fileBytes, JpegFrame* frame, std::
       c = 0xFF;
       break;
     }
-    for (; c == 0xFF; c = getc_unlocked(f))
+    // Any number of fill bytes may stand there: the first few read one at a time, a longer run a block at a time
+    // (gigabytes of them took seconds a byte at a time, the render's stop unheard).
+    for (int few = 0; c == 0xFF && few < 16; ++few)
+    {
+      c = getc_unlocked(f);
       ++code;
+    }
+    for (size_t block = 256; c == 0xFF; block = std::min<size_t>(4 * block, 1 << 20))
+    {
+      if (Stopped(why))
+        return false;
+      stray.resize(block);
+      const size_t got = std::fread(stray.data(), 1, block, f);
+      const auto* other = std::find_if(stray.data(), stray.data() + got, [](unsigned char b) { return b != 0xFF; });
+      code += (long double)(other - stray.data());
+      if (other == stray.data() + got)
+      {
+        c = got < block ? EOF : 0xFF;
+        continue;
+      }
+      c = *other;
+      ++code;
+      if (::fseeko(f, off_t(code + 1), SEEK_SET) != 0)
+      {
+        *why = std::strerror(errno);
+        return false;
+      }
+    }
     if (c == EOF)
       break;
     const unsigned char marker = (unsigned char)c;

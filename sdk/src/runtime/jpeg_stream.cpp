@@ -10,11 +10,12 @@
 // - leaves out the metadata segments (APP1 to APP13, APP15 and comments), with any stray bytes before them:
 //   OpenImageIO decodes the Exif, XMP, IPTC and ICC blocks in them by the sizes the blocks claim and reads past
 //   the segment when a block claims more than it holds. The JFIF (APP0) and Adobe (APP14) segments, from which
-//   the JPEG library takes the colour model, stay, and so does every other segment;
+//   the JPEG library takes the colour model, stay (the first few before the first scan), and so does every other
+//   segment;
 // - hands over one 0xFF for a run of fill bytes, which the JPEG library takes as one;
 // - ends a scan's entropy-coded data where it holds more bytes than the blocks of the scan can take in any
-//   valid file, and ends after the end-of-image marker: what follows a picture (a phone's video, or garbage) is
-//   never read.
+//   valid file, ends at a scan more than the frame's components can have, and ends after the end-of-image
+//   marker: what follows a picture (a phone's video, or garbage) is never read.
 #include "jpeg_stream.h"
 
 #include <sys/stat.h>
@@ -52,6 +53,14 @@ constexpr int64_t kArithmeticBlock = 16384;
 constexpr int64_t kArithmeticSample = 256;
 // And for each scan whatever its size: the coder's last bytes.
 constexpr int64_t kScanSlack = 1024;
+// The scans a frame may have for each of its components: a progressive frame codes each of a component's 64
+// coefficients in a first scan and at most 13 refinements of it (a sequential frame a component in one scan).
+// The JPEG library decodes each scan over the whole picture, however few bytes it holds: thousands of scans of
+// a few bytes each took a minute, each megabyte of them a few seconds.
+constexpr int64_t kScansPerComponent = 64 * 14;
+// The JFIF (APP0) and Adobe (APP14) segments handed over before the first scan, the rest left out as metadata:
+// the JPEG library keeps each APPn segment in a list that it walks to its end to add the next one.
+constexpr int kMostColourSegments = 8;
 
 // What the first frame header (SOF) says: the coding, the picture's size and each component's sampling.
 struct Frame
@@ -132,7 +141,11 @@ public:
   {
     struct stat st;
     if (::fstat(fd, &st) == 0)
+    {
       _modified = st.st_mtim;
+      _statusChanged = st.st_ctim;
+      _links = st.st_nlink;
+    }
   }
 
   int64_t Size() const { return _size; }
@@ -188,6 +201,8 @@ public:
       _zeros = 0;
       _frame = Frame();
       _scanLeft = 0;
+      _scans = 0;
+      _colourSegments = 0;
       _emitted = 0;
       return true;
     }
@@ -225,7 +240,9 @@ private:
   };
 
   // Whether the window holds the file's byte at `at`, read when it did not: false at the file's end, and for
-  // good when the render was asked to stop or the file changed since it was opened (another size, or written).
+  // good when the render was asked to stop or the file changed since it was opened (another size, or written:
+  // a write changes the status time too, which a program that sets the modification time back cannot set; a file
+  // renamed over this one, which is then unlinked, changes neither this file's bytes nor, here, the answer).
   bool Fill(int64_t at)
   {
     if (at >= _windowAt && at < _windowAt + int64_t(_window.size()))
@@ -234,7 +251,9 @@ private:
       return false;
     struct stat st;
     _changed = RenderInterruption() != 0 || ::fstat(_fd, &st) != 0 || st.st_size != _size ||
-               st.st_mtim.tv_sec != _modified.tv_sec || st.st_mtim.tv_nsec != _modified.tv_nsec;
+               st.st_mtim.tv_sec != _modified.tv_sec || st.st_mtim.tv_nsec != _modified.tv_nsec ||
+               (st.st_nlink == _links &&
+                (st.st_ctim.tv_sec != _statusChanged.tv_sec || st.st_ctim.tv_nsec != _statusChanged.tv_nsec));
     if (_changed)
       return false;
     _window.resize(kWindow);
@@ -285,6 +304,14 @@ private:
   // where the file does.
   void NextMarker()
   {
+    // A render asked to stop ends the stream at the next marker too: the JPEG library may spend a while on each
+    // segment and scan of a megabyte read.
+    if (RenderInterruption() != 0)
+    {
+      _changed = true;
+      _part = Part::End;
+      return;
+    }
     // Stray bytes, then the fill bytes 0xFF before the marker's code; 0xFF 0x00 here is stray too.
     int64_t fill = -1, code = -1;
     for (int64_t at = _at;;)
@@ -297,7 +324,8 @@ private:
     }
     const int marker = code < 0 ? -1 : Byte(code);
     const int64_t stray = std::max<int64_t>((fill < 0 ? std::min(_size, _at + kMostStray + 1) : fill) - _at, 0);
-    if (marker >= 0 && MetadataMarker(marker))
+    const bool colour = marker == 0xE0 || marker == 0xEE;
+    if (marker >= 0 && (MetadataMarker(marker) || (colour && (_scans > 0 || _colourSegments == kMostColourSegments))))
     {
       // The segment's length counts its own two bytes; the JPEG library takes a smaller one as no data.
       const int high = Byte(code + 1), low = Byte(code + 2);
@@ -313,6 +341,13 @@ private:
       _part = Part::End;
       return;
     }
+    if (marker == 0xDA && ++_scans > kScansPerComponent * int64_t(std::max<size_t>(_frame.components.size(), 1)))
+    {
+      // More scans than the frame's components can have.
+      _part = Part::End;
+      return;
+    }
+    _colourSegments += colour;
     _zeros = stray;
     _pending = {0xFF, (unsigned char)marker};
     _at = code + 1;
@@ -385,7 +420,8 @@ private:
 
   int _fd;
   int64_t _size;
-  struct timespec _modified = {};
+  struct timespec _modified = {}, _statusChanged = {};
+  nlink_t _links = 0;
   bool _changed = false;
   // The window of the file last read, and where it starts.
   std::vector<unsigned char> _window;
@@ -400,6 +436,8 @@ private:
   size_t _held = 0;  // of them, those already handed over
   Frame _frame;
   int64_t _scanLeft = 0;  // the bytes the current scan's data may still take
+  int64_t _scans = 0;     // the scans so far
+  int _colourSegments = 0;  // the JFIF and Adobe segments handed over
 };
 
 // The C library's view of the stream, for the JPEG library's stdio source.
