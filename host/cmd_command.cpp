@@ -11,7 +11,6 @@
 #include "host_documents.h"
 #include "host_plugins.h"
 #include "host_access.h"
-#include "host_terminal_text.h"
 #include "print.h"
 
 namespace pantorhost

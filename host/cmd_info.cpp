@@ -5,7 +5,6 @@
 #include "document_source.h"
 #include "host_console.h"
 #include "host_plugins.h"
-#include "host_terminal_text.h"
 #include "print.h"
 
 namespace pantorhost

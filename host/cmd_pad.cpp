@@ -17,7 +17,6 @@
 #include "host_documents.h"
 #include "host_gui.h"
 #include "host_plugins.h"
-#include "host_terminal_text.h"
 #include "numbers.h"
 #include "tpantortag.h"
 #include "print.h"

@@ -20,7 +20,6 @@
 #include "host_plugins.h"
 #include "host_render.h"
 #include "standard_output.h"
-#include "host_terminal_text.h"
 #include "numbers.h"
 #include "pantor_ids.h"
 #include "print.h"

@@ -18,7 +18,6 @@
 #include "host_draw.h"
 #include "host_plugins.h"
 #include "host_render.h"
-#include "host_terminal_text.h"
 #include "print.h"
 
 namespace pantorhost

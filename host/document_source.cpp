@@ -15,7 +15,6 @@
 #include "host_console.h"
 #include "host_documents.h"
 #include "host_plugins.h"
-#include "host_terminal_text.h"
 #include "host_render.h"
 #include "standard_output.h"
 #include "print.h"

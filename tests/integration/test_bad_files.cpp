@@ -32,6 +32,7 @@
 #include "host_render.h"
 #include "host_shaders.h"
 #include "image_checks.h"
+#include "jpeg_stream.h"
 #include "pantorhost_run.h"
 #include "tpantortag.h"
 #include "vppantor360cam.h"
@@ -539,9 +540,17 @@ TEST_F(BadFilesTest, AnArithmeticCodedJpegHasNoFloor)
   std::FILE* f = std::fopen(path.c_str(), "rb");
   ASSERT_NE(f, nullptr);
   const hostrt::FileHead head = hostrt::FirstBytes(f);
+  // The frame as the read meets it: the file read through the JPEG stream to its end.
   hostrt::JpegFrame frame;
-  std::string why;
-  EXPECT_TRUE(hostrt::JpegFirstFrame(f, (long double)fs::file_size(path), &frame, &why)) << why;
+  {
+    const auto stream = hostrt::OpenJpegStream(path, ::fileno(f), (long double)fs::file_size(path));
+    ASSERT_NE(stream, nullptr);
+    char buffer[4096];
+    while (stream->read(buffer, sizeof(buffer)) > 0)
+    {
+    }
+    frame = hostrt::JpegStreamFrame(*stream);
+  }
   std::fclose(f);
   EXPECT_EQ(frame.marker, 0xC9);
   EXPECT_EQ(hostrt::LeastBytes("jpeg", head, 30000, 30000, frame, {}), 0.0L);

@@ -59,6 +59,16 @@ std::string Shell(const std::string& command)
   return ::pclose(p) == 0 ? out : "";
 }
 
+// A row's set-up commands with "{dir}" and "{file}" standing for the row's folder and file, quoted.
+std::string SetUpCommands(std::string commands, const fs::path& folder, const fs::path& file)
+{
+  for (const auto& [key, value] :
+       {std::pair<std::string, std::string>{"{dir}", folder.string()}, {"{file}", file.string()}})
+    for (size_t at = commands.find(key); at != std::string::npos; at = commands.find(key, at + value.size()))
+      commands.replace(at, key.size(), "'" + value + "'");
+  return commands;
+}
+
 // A file's permissions, ACL and extended attributes of every namespace, as the system's tools print them.
 std::string Attributes(const fs::path& p)
 {
@@ -409,11 +419,7 @@ TEST_F(FileReplaceTest, TheTemporaryIsItsWritersAloneFromTheStart)
     ::chmod(folder.c_str(), 0755);
     const fs::path file = folder / "private.json";
     std::ofstream(file) << "old";
-    std::string setUp = row.setUp;
-    for (const auto& [key, value] :
-         {std::pair<std::string, std::string>{"{dir}", folder.string()}, {"{file}", file.string()}})
-      for (size_t at = setUp.find(key); at != std::string::npos; at = setUp.find(key, at + value.size()))
-        setUp.replace(at, key.size(), "'" + value + "'");
+    const std::string setUp = SetUpCommands(row.setUp, folder, file);
     ASSERT_EQ(std::system(setUp.c_str()), 0) << setUp;
 
     int ready[2];
@@ -488,11 +494,7 @@ TEST_F(FileReplaceTest, AReplacedFileKeepsItsAclAndExtendedAttributes)
       const fs::path file = folder / "p.json";
       std::ofstream(file) << "old";
       ::chmod(file.c_str(), 0600);
-      std::string setUp = row.setUp;
-      for (const auto& [key, value] :
-           {std::pair<std::string, std::string>{"{dir}", folder.string()}, {"{file}", file.string()}})
-        for (size_t at = setUp.find(key); at != std::string::npos; at = setUp.find(key, at + value.size()))
-          setUp.replace(at, key.size(), "'" + value + "'");
+      const std::string setUp = SetUpCommands(row.setUp, folder, file);
       ASSERT_EQ(std::system(setUp.c_str()), 0) << setUp;
       const std::string before = Attributes(file);
       if (host)

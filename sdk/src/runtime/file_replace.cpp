@@ -135,30 +135,6 @@ std::string FolderName(const fs::path& folder)
   return name;
 }
 
-// The permission bits of a file that replaces one of `mode` (set-ID and sticky bits are not carried over to
-// new content). Kept as they are when the owner and group are kept; otherwise no one gets more than before:
-// a new group no more than everyone else had and the old group, now among everyone else, no more than it
-// had; a new owner (the writer) no more than the writer could do with the old file, and the old owner, now
-// in the group or among everyone else, no more than it had.
-mode_t KeptMode(mode_t mode, bool ownerKept, bool groupKept, mode_t writerRights)
-{
-  mode_t user = (mode >> 6) & 7, group = (mode >> 3) & 7, other = mode & 7;
-  if (!groupKept)
-  {
-    const mode_t oldGroup = group;
-    group &= other;
-    other &= oldGroup;
-  }
-  if (!ownerKept)
-  {
-    const mode_t oldUser = user;
-    user &= writerRights;
-    group &= oldUser;
-    other &= oldUser;
-  }
-  return (user << 6) | (group << 3) | other;
-}
-
 // What the process may do with the file (read, write, run) as permission bits of one class.
 mode_t WriterRights(int folder, const char* leaf)
 {
@@ -262,10 +238,10 @@ AclClasses Classes(acl_t acl)
   return c;
 }
 
-// The ACL of a file that replaces one with `acl` when its owner or group could not be kept, narrowed as
-// KeptMode narrows the permission bits: the writer's group (now the owning group) no more than everyone
-// else, any named group or the old group had, the old group (now among everyone else, unless named) no more than it had;
-// the writer as owner no more than it could do, and the old owner, now matched by a named or group entry
+// The ACL of a file that replaces one with `acl` when its owner or group could not be kept, narrowed so that
+// no one gets more than before: the writer's group (now the owning group) no more than everyone else, any
+// named group or the old group had, the old group (now among everyone else, unless named) no more than it
+// had; the writer as owner no more than it could do, and the old owner, now matched by a named or group entry
 // or among everyone else, no more than it had (the mask bounds every named entry and the owning group).
 void NarrowAcl(acl_t acl, bool ownerKept, bool groupKept, mode_t writerRights)
 {
@@ -293,6 +269,22 @@ void NarrowAcl(acl_t acl, bool ownerKept, bool groupKept, mode_t writerRights)
   SetEntryBits(c.other, other);
   if (c.mask)
     SetEntryBits(c.mask, mask);
+}
+
+// The permission bits of a file that replaces one of `mode` (set-ID and sticky bits are not carried over to
+// new content): kept as they are when the owner and group are kept, otherwise narrowed as the ACL of those
+// bits alone is (NarrowAcl), so that the bits and an ACL follow one rule.
+mode_t KeptMode(mode_t mode, bool ownerKept, bool groupKept, mode_t writerRights)
+{
+  if (ownerKept && groupKept)
+    return mode & 0777;
+  const Acl bits(acl_from_mode(mode & 0777));
+  mode_t kept = 0;
+  if (!bits)
+    return kept;  // no memory for it: no rights rather than too many
+  NarrowAcl(bits.get(), ownerKept, groupKept, writerRights);
+  (void)acl_equiv_mode(bits.get(), &kept);
+  return kept & 0777;
 }
 
 // Copying a file's extended attributes with libattr: which one is being copied, and the first that failed

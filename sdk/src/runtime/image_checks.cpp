@@ -334,146 +334,51 @@ bool BmpRunLength(const FileHead& head)
   return compression == kRle8 || compression == kRle4;
 }
 
+bool JpegFrameMarker(int code)
+{
+  return code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
+}
+
+JpegFrame ReadJpegFrame(unsigned char marker, const unsigned char* s, size_t size)
+{
+  // Precision, height, width, the number of components, then three bytes each: id, sampling factors, table.
+  JpegFrame frame;
+  frame.marker = marker;
+  if (size < 6)
+    return frame;
+  frame.height = s[1] << 8 | s[2];
+  frame.width = s[3] << 8 | s[4];
+  if (size < 6 + 3 * size_t(s[5]))
+    return frame;
+  for (size_t c = 0; c < s[5]; ++c)
+    frame.components.push_back({s[6 + 3 * c], std::max(s[7 + 3 * c] >> 4, 1), std::max(s[7 + 3 * c] & 15, 1)});
+  return frame;
+}
+
 namespace
 {
-// A frame header's coding and its blocks (or, lossless, its samples), each component sampled as its factors say:
-// the blocks of all components, and of the one with the fewest.
-JpegFrame JpegUnits(unsigned char marker, const std::vector<unsigned char>& frame)
+// The blocks (or, lossless, the samples) of the frame's component with the fewest, each component sampled as
+// its factors say; 0 for a frame without components.
+long double FewestJpegUnits(const JpegFrame& frame)
 {
-  JpegFrame units;
-  units.marker = marker;
-  if (frame.size() < 6)
-    return units;
-  const long double height = frame[1] << 8 | frame[2], width = frame[3] << 8 | frame[4];
-  const size_t components = frame[5];
-  if (components == 0 || frame.size() < 6 + 3 * components)
-    return units;
   int maxH = 1, maxV = 1;
-  for (size_t c = 0; c < components; ++c)
+  for (const JpegFrame::Component& c : frame.components)
   {
-    maxH = std::max(maxH, frame[7 + 3 * c] >> 4);
-    maxV = std::max(maxV, frame[7 + 3 * c] & 15);
+    maxH = std::max(maxH, c.h);
+    maxV = std::max(maxV, c.v);
   }
-  const bool lossless = marker == 0xC3 || marker == 0xC7 || marker == 0xCB || marker == 0xCF;
-  const long double side = lossless ? 1 : 8;
-  for (size_t c = 0; c < components; ++c)
+  const bool lossless = frame.marker == 0xC3 || frame.marker == 0xC7 || frame.marker == 0xCB || frame.marker == 0xCF;
+  const long double side = lossless ? 1 : 8, width = (long double)frame.width, height = (long double)frame.height;
+  long double fewest = 0;
+  for (const JpegFrame::Component& c : frame.components)
   {
-    const int h = std::max(frame[7 + 3 * c] >> 4, 1), v = std::max(frame[7 + 3 * c] & 15, 1);
-    const long double blocks =
-        std::ceil(std::ceil(width * h / maxH) / side) * std::ceil(std::ceil(height * v / maxV) / side);
-    units.units += blocks;
-    units.fewest = c == 0 ? blocks : std::min(units.fewest, blocks);
+    const long double units =
+        std::ceil(std::ceil(width * c.h / maxH) / side) * std::ceil(std::ceil(height * c.v / maxV) / side);
+    fewest = &c == &frame.components.front() ? units : std::min(fewest, units);
   }
-  return units;
+  return fewest;
 }
 }  // namespace
-
-// The first frame header of a JPEG file, found by walking its segments by their lengths up to the first scan:
-// the walk reads the segments' headers, not the file. Stray bytes between segments are looked through, as the
-// JPEG library does, up to a megabyte of them before a marker, as the JPEG stream does (jpeg_stream.cpp):
-// gigabytes of zeros after a cut file are not looked through.
-bool JpegFirstFrame(std::FILE* f, long double fileBytes, JpegFrame* frame, std::string* why)
-{
-  long double at = 2;
-  std::vector<unsigned char> segment, stray;
-  while (at < fileBytes)
-  {
-    if (::fseeko(f, off_t(at), SEEK_SET) != 0)
-    {
-      *why = std::strerror(errno);
-      return false;
-    }
-    // Stray bytes, looked through a block at a time, then the fill bytes 0xFF before the marker's code. Most
-    // often a marker starts where the segment before it ends: its first byte is read alone.
-    long double code = at;
-    int c = getc_unlocked(f);
-    if (c != 0xFF)
-    {
-      c = EOF;
-      if (::fseeko(f, off_t(at), SEEK_SET) != 0)
-      {
-        *why = std::strerror(errno);
-        return false;
-      }
-    }
-    for (size_t block = 256; c != 0xFF && code - at <= (1 << 20); block = std::min<size_t>(4 * block, 1 << 20))
-    {
-      if (Stopped(why))
-        return false;
-      stray.resize(block);
-      const size_t got = std::fread(stray.data(), 1, block, f);
-      const auto* ff = static_cast<const unsigned char*>(std::memchr(stray.data(), 0xFF, got));
-      if (ff == nullptr)
-      {
-        code += (long double)got;
-        if (got < block)
-          break;
-        continue;
-      }
-      code += (long double)(ff - stray.data());
-      if (::fseeko(f, off_t(code + 1), SEEK_SET) != 0)
-      {
-        *why = std::strerror(errno);
-        return false;
-      }
-      c = 0xFF;
-      break;
-    }
-    // Any number of fill bytes may stand there: the first few read one at a time, a longer run a block at a time
-    // (gigabytes of them took seconds a byte at a time, the render's stop unheard).
-    for (int few = 0; c == 0xFF && few < 16; ++few)
-    {
-      c = getc_unlocked(f);
-      ++code;
-    }
-    for (size_t block = 256; c == 0xFF; block = std::min<size_t>(4 * block, 1 << 20))
-    {
-      if (Stopped(why))
-        return false;
-      stray.resize(block);
-      const size_t got = std::fread(stray.data(), 1, block, f);
-      const auto* other = std::find_if(stray.data(), stray.data() + got, [](unsigned char b) { return b != 0xFF; });
-      code += (long double)(other - stray.data());
-      if (other == stray.data() + got)
-      {
-        c = got < block ? EOF : 0xFF;
-        continue;
-      }
-      c = *other;
-      ++code;
-      if (::fseeko(f, off_t(code + 1), SEEK_SET) != 0)
-      {
-        *why = std::strerror(errno);
-        return false;
-      }
-    }
-    if (c == EOF)
-      break;
-    const unsigned char marker = (unsigned char)c;
-    long double end = code + 1;
-    // 0x00 after 0xFF is a stuffed byte, not a marker; TEM and the restart markers have no length.
-    const bool alone = marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7);
-    if (marker == 0xDA || marker == 0xD8 || marker == 0xD9)
-      end = fileBytes;  // the first scan (or a second start, or the end): the rest stays as it is
-    else if (!alone)
-    {
-      // The length counts its own two bytes; the JPEG library takes a smaller one as no data.
-      const int high = getc_unlocked(f), low = high == EOF ? EOF : getc_unlocked(f);
-      const size_t length = low == EOF ? 0 : size_t(high) << 8 | size_t(low);
-      end = std::min(fileBytes, end + (long double)std::max<size_t>(length, 2));
-      // The first frame header: the picture's size and coding.
-      const bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-      if (sof && frame->marker == 0 && length > 2)
-      {
-        segment.resize(length - 2);
-        segment.resize(std::fread(segment.data(), 1, segment.size(), f));
-        *frame = JpegUnits(marker, segment);
-      }
-    }
-    at = end;
-  }
-  return true;
-}
 
 namespace
 {
@@ -631,7 +536,7 @@ long double LeastBytes(const std::string& format, const FileHead& head, long dou
     // of the component with the fewest. The arithmetic coder spends far less than a bit on a block of a flat
     // picture (a grey picture of 30000 x 30000 pixels in 107 bytes); differential frames are not read.
     if (jpeg.marker >= 0xC0 && jpeg.marker <= 0xC3)
-      return jpeg.fewest / 8;
+      return FewestJpegUnits(jpeg) / 8;
     return 0;
   }
   if (format == "bmp")

@@ -56,18 +56,23 @@ bool DdsHeaderSound(const FileHead& head, std::string* why);
 // Whether a BMP file's pixels are compressed by run lengths (RLE8 or RLE4), which the host does not read.
 bool BmpRunLength(const FileHead& head);
 
-// What a JPEG file's frame header (SOF) says of its picture: the coding, and the 8 x 8 blocks of its components
-// (samples, for the lossless codings).
+// What a JPEG file's frame header (SOF) says of its picture: the coding, the size and each component's
+// sampling factors.
 struct JpegFrame
 {
   unsigned char marker = 0;  // 0: none met before the first scan
-  long double units = 0;     // all components
-  long double fewest = 0;    // the component with the fewest
+  int64_t width = 0, height = 0;
+  struct Component
+  {
+    int id, h, v;
+  };
+  std::vector<Component> components;  // none when the header is too short for those it claims
 };
 
-// The first frame header of a JPEG file before its first scan goes to frame; false with the reason when the
-// render was asked to stop, or the file could not be read.
-bool JpegFirstFrame(std::FILE* f, long double fileBytes, JpegFrame* frame, std::string* why);
+// Whether a marker starts a frame header: SOF0 to SOF15, but DHT, JPG and DAC.
+bool JpegFrameMarker(int code);
+// The frame header whose content (after its length) is given, with its marker.
+JpegFrame ReadJpegFrame(unsigned char marker, const unsigned char* content, size_t size);
 
 // What a TIFF file's first image directory says of how its pixels are stored; `read` false when the directory
 // could not be read whole.

@@ -314,7 +314,6 @@ struct Header
   const FileHead& head;
   long double fileBytes;
   PngData png;
-  JpegFrame jpeg;
   TiffLayout tiff;
   unsigned long long limit;
 };
@@ -377,7 +376,7 @@ IMAGERESULT ReadWithLibrary(const Header& file, Filesystem::IOProxy& reader, Rea
                   why);
 
     // A file too short for the pixels it claims: PNG counts its compressed data, the others the whole file.
-    const long double least = LeastBytes(format, file.head, spec.width, spec.height, file.jpeg, file.tiff);
+    const long double least = LeastBytes(format, file.head, spec.width, spec.height, JpegStreamFrame(reader), file.tiff);
     const long double held = format == "png" ? file.png.compressed : file.fileBytes;
     if (held < least)
       return Fail(IMAGERESULT::FILESTRUCTURE, path,
@@ -481,11 +480,9 @@ IMAGERESULT ReadImagePixels(const std::string& path, ReadPixels* out, std::strin
   std::string damage;
   ExrSize exr;
   PngData png;
-  JpegFrame jpeg;
   if ((format == "png" && !PngChunksSound(file.get(), fileBytes, &png, &damage)) ||
       (format == "openexr" && !ExrHeaderSound(file.get(), &damage, &exr)) ||
-      (format == "dds" && !DdsHeaderSound(head, &damage)) ||
-      (format == "jpeg" && !JpegFirstFrame(file.get(), fileBytes, &jpeg, &damage)))
+      (format == "dds" && !DdsHeaderSound(head, &damage)))
     return Fail(RenderInterruption() ? IMAGERESULT::FILEERROR : IMAGERESULT::FILESTRUCTURE, path, damage, why);
   if (format == "bmp" && BmpRunLength(head))
     return Fail(IMAGERESULT::WRONGTYPE, path,
@@ -531,7 +528,7 @@ IMAGERESULT ReadImagePixels(const std::string& path, ReadPixels* out, std::strin
 
   // The libraries' words on standard error go into the reason, or nowhere when the picture reads.
   const TiffLayout tiff = format == "tiff" ? TiffFirstImage(file.get(), fileBytes) : TiffLayout();
-  const Header checked{path, format, head, fileBytes, png, jpeg, tiff, limit};
+  const Header checked{path, format, head, fileBytes, png, tiff, limit};
   IMAGERESULT result;
   std::string words;
   {

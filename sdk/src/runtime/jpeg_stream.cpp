@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "host_render.h"
+#include "image_checks.h"
 
 namespace hostrt
 {
@@ -62,23 +63,6 @@ constexpr int64_t kScansPerComponent = 64 * 14;
 // the JPEG library keeps each APPn segment in a list that it walks to its end to add the next one.
 constexpr int kMostColourSegments = 8;
 
-// What the first frame header (SOF) says: the coding, the picture's size and each component's sampling.
-struct Frame
-{
-  unsigned char marker = 0;  // 0: none yet
-  int64_t width = 0, height = 0;
-  struct Component
-  {
-    int id, h, v;
-  };
-  std::vector<Component> components;
-};
-
-bool FrameMarker(int code)
-{
-  return code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
-}
-
 // The metadata segments that the stream leaves out.
 bool MetadataMarker(int code)
 {
@@ -91,23 +75,9 @@ bool LoneMarker(int code)
   return code == 0xD8 || code == 0xD9 || (code >= 0xD0 && code <= 0xD7) || code == 0x01;
 }
 
-// A frame header's content (after its length) as a Frame.
-Frame ReadFrame(unsigned char marker, const unsigned char* s, size_t size)
-{
-  Frame frame;
-  frame.marker = marker;
-  if (size < 6)
-    return frame;
-  frame.height = s[1] << 8 | s[2];
-  frame.width = s[3] << 8 | s[4];
-  for (size_t c = 0; c < s[5] && 6 + 3 * c + 2 < size; ++c)
-    frame.components.push_back({s[6 + 3 * c], std::max(s[7 + 3 * c] >> 4, 1), std::max(s[7 + 3 * c] & 15, 1)});
-  return frame;
-}
-
 // The most entropy-coded bytes of the scan whose header's content (after its length) is given: for each of its
 // components, the blocks (samples) of that component in the frame's MCUs, the edges' padding counted.
-int64_t ScanBytes(const Frame& frame, const unsigned char* s, size_t size)
+int64_t ScanBytes(const JpegFrame& frame, const unsigned char* s, size_t size)
 {
   const bool lossless = frame.marker == 0xC3 || frame.marker == 0xC7 || frame.marker == 0xCB || frame.marker == 0xCF;
   const bool arithmetic = frame.marker >= 0xC9;
@@ -115,7 +85,7 @@ int64_t ScanBytes(const Frame& frame, const unsigned char* s, size_t size)
   const int64_t perUnit = lossless ? (arithmetic ? kArithmeticSample : kHuffmanSample)
                                    : (arithmetic ? kArithmeticBlock : kHuffmanBlock);
   int maxH = 1, maxV = 1;
-  for (const Frame::Component& c : frame.components)
+  for (const JpegFrame::Component& c : frame.components)
   {
     maxH = std::max(maxH, c.h);
     maxV = std::max(maxV, c.v);
@@ -124,7 +94,7 @@ int64_t ScanBytes(const Frame& frame, const unsigned char* s, size_t size)
   const int64_t down = (frame.height + side * maxV - 1) / (side * maxV);
   int64_t units = 0;
   for (size_t i = 0; size > 0 && i < s[0] && 1 + 2 * i < size; ++i)
-    for (const Frame::Component& c : frame.components)
+    for (const JpegFrame::Component& c : frame.components)
       if (c.id == s[1 + 2 * i])
       {
         units += across * c.h * down * c.v;
@@ -150,6 +120,7 @@ public:
 
   int64_t Size() const { return _size; }
   int64_t Position() const { return _emitted; }
+  const JpegFrame& Frame() const { return _frame; }
 
   // The stream's next bytes, at most size of them: none at its end.
   size_t Read(unsigned char* out, size_t size)
@@ -199,7 +170,7 @@ public:
       _pending.clear();
       _held = 0;
       _zeros = 0;
-      _frame = Frame();
+      _frame = JpegFrame();
       _scanLeft = 0;
       _scans = 0;
       _colourSegments = 0;
@@ -366,8 +337,8 @@ private:
     _at += length;
     const unsigned char* content = _pending.data() + 4;
     const size_t size = size_t(length - 2);
-    if (FrameMarker(marker) && _frame.marker == 0)
-      _frame = ReadFrame((unsigned char)marker, content, size);
+    if (JpegFrameMarker(marker) && _frame.marker == 0)
+      _frame = ReadJpegFrame((unsigned char)marker, content, size);
     if (marker == 0xDA)
     {
       _scanLeft = ScanBytes(_frame, content, size);
@@ -434,7 +405,7 @@ private:
   int64_t _zeros = 0;
   std::vector<unsigned char> _pending;
   size_t _held = 0;  // of them, those already handed over
-  Frame _frame;
+  JpegFrame _frame;
   int64_t _scanLeft = 0;  // the bytes the current scan's data may still take
   int64_t _scans = 0;     // the scans so far
   int _colourSegments = 0;  // the JFIF and Adobe segments handed over
@@ -484,6 +455,7 @@ public:
     return _stream->FileBytes(buf, size, offset);
   }
   size_t size() const override { return size_t(_stream->Size()); }
+  const JpegFrame& Frame() const { return _stream->Frame(); }
 
 private:
   std::unique_ptr<JpegStream> _stream;
@@ -499,5 +471,11 @@ std::unique_ptr<OIIO::Filesystem::IOProxy> OpenJpegStream(const std::string& pat
   if (!file)
     return nullptr;
   return std::make_unique<JpegStreamFile>(path, std::move(stream), file);
+}
+
+JpegFrame JpegStreamFrame(const OIIO::Filesystem::IOProxy& reader)
+{
+  const auto* file = dynamic_cast<const JpegStreamFile*>(&reader);
+  return file ? file->Frame() : JpegFrame();
 }
 }  // namespace hostrt

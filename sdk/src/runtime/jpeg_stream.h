@@ -7,9 +7,14 @@
 #include <memory>
 #include <string>
 
+#include "image_checks.h"
+
 namespace hostrt
 {
 // The reader of the JPEG file open as fd, which held the given bytes when it was checked; null, with errno set,
 // when the stream cannot be made. The file stays the caller's to close, after the reader is gone.
 std::unique_ptr<OIIO::Filesystem::IOProxy> OpenJpegStream(const std::string& path, int fd, long double bytes);
+// The first frame header the stream has handed over (once the JPEG library has read the file's header, the
+// picture's own); none (marker 0) before that, or for a reader that is no JPEG stream.
+JpegFrame JpegStreamFrame(const OIIO::Filesystem::IOProxy& reader);
 }  // namespace hostrt
