@@ -117,6 +117,29 @@ protected:
     fs::resize_file(path, 2ull << 30);
     return path;
   }
+  // A JPEG made by command from rgb.jpg whose frame header claims width x height pixels, cut a few bytes into its
+  // first scan; with a thumbnail, an Exif-like APP1 segment after the start holds rgb.jpg whole, with its frame.
+  std::string JpegHeaderOf(const std::string& name, const std::string& command, int width, int height,
+                           bool thumbnail) const
+  {
+    const fs::path source = kData / "formats" / "rgb.jpg";
+    std::ifstream made(Made(name, command, source), std::ios::binary), small(source, std::ios::binary);
+    std::string coded{std::istreambuf_iterator<char>(made), {}};
+    const std::string original{std::istreambuf_iterator<char>(small), {}};
+    size_t frame = coded.find("\xff\xc0");
+    if (frame == std::string::npos)
+      frame = coded.find("\xff\xc2");
+    const char size[] = {char(height >> 8), char(height), char(width >> 8), char(width)};
+    coded.replace(frame + 5, 4, size, 4);  // after the marker, the length and the precision
+    coded.resize(coded.find("\xff\xda") + 32);
+    if (thumbnail)
+    {
+      const std::string content = "Exif" + std::string(2, '\0') + original;
+      const size_t length = content.size() + 2;
+      coded.insert(2, "\xff\xe1" + std::string{char(length >> 8), char(length)} + content);
+    }
+    return Text(name, coded);
+  }
   // What a program of libjpeg's (cjpeg, djpeg, jpegtran) makes of a file, as the file name.
   std::string Made(const std::string& name, const std::string& command, const fs::path& from) const
   {
@@ -277,6 +300,15 @@ TEST_F(BadFilesTest, UnusableImagesAreRefusedWithTheirReason)
          return Text("many_scans.jpg", repeated + coded.substr(coded.size() - 2));
        },
        IMAGERESULT::FILEERROR, "JPEG error: Premature end of JPEG file"},
+      // JPEG headers that claim 65500 x 65500 pixels in a few hundred bytes: refused by the picture's own frame
+      // before OpenImageIO opens the file, which for a progressive frame took 12 GB and seconds; a thumbnail's
+      // smaller frame in a metadata segment before it does not count.
+      {"progressive JPEG header of 65500 x 65500",
+       [&] { return JpegHeaderOf("progressive_header.jpg", "jpegtran -progressive", 65500, 65500, false); },
+       IMAGERESULT::FILESTRUCTURE, "truncated JPEG file (65500 x 65500 pixels take at least 2.0 MB, more than its"},
+      {"JPEG header of 65500 x 65500 after a thumbnail",
+       [&] { return JpegHeaderOf("thumbnail_header.jpg", "jpegtran", 65500, 65500, true); },
+       IMAGERESULT::FILESTRUCTURE, "truncated JPEG file (65500 x 65500 pixels take at least 2.0 MB, more than its"},
       // The PNG library printed its own line as well.
       {"PNG IEND out of place", [] { return (kData / "png_iend_out_of_place.png").string(); }, IMAGERESULT::WRONGTYPE,
        "PNG read error: IEND: out of place"},

@@ -331,6 +331,28 @@ IMAGERESULT ReadWithLibrary(const Header& file, Filesystem::IOProxy& reader, Rea
     return signal ? Fail(IMAGERESULT::FILEERROR, path, InterruptionText(signal), why)
                   : Fail(result, path, format == "tiff" ? TiffReason(reason) : reason, why);
   };
+  // A file too short for the pixels it claims: PNG counts its compressed data, the others the whole file.
+  const auto tooShort = [&](long double width, long double height, long double least) {
+    const long double held = format == "png" ? file.png.compressed : file.fileBytes;
+    return held < least ? Fail(IMAGERESULT::FILESTRUCTURE, path,
+                               "truncated " + FormatName(format) + " file (" + std::to_string((long long)width) +
+                                   " x " + std::to_string((long long)height) + " pixels take at least " +
+                                   ByteText(least) + (format == "png" ? " of image data" : "") + ", more than its " +
+                                   ByteText(held) + ")",
+                               why)
+                        : IMAGERESULT::OK;
+  };
+  // A JPEG's floor needs only its frame header, and is found before OpenImageIO opens the file: it starts the
+  // decompression as it opens, and for a progressive frame the JPEG library then takes the coefficients of the
+  // whole picture and reads every scan (12 GB and seconds for a header of 65500 x 65500 pixels in 434 bytes).
+  if (format == "jpeg")
+  {
+    const JpegFrame frame = JpegStreamFrame(reader);
+    const IMAGERESULT shortFile =
+        tooShort((long double)frame.width, (long double)frame.height, LeastBytes(format, file.head, 0, 0, frame, file.tiff));
+    if (shortFile != IMAGERESULT::OK)
+      return shortFile;
+  }
   try
   {
     // Colours as the file stores them: the alpha is kept apart, straight.
@@ -375,15 +397,10 @@ IMAGERESULT ReadWithLibrary(const Header& file, Filesystem::IOProxy& reader, Rea
       return Fail(IMAGERESULT::OUTOFMEMORY, path, TooLarge(spec.width, spec.height, tileWidth, tileHeight, need, limit),
                   why);
 
-    // A file too short for the pixels it claims: PNG counts its compressed data, the others the whole file.
-    const long double least = LeastBytes(format, file.head, spec.width, spec.height, JpegStreamFrame(reader), file.tiff);
-    const long double held = format == "png" ? file.png.compressed : file.fileBytes;
-    if (held < least)
-      return Fail(IMAGERESULT::FILESTRUCTURE, path,
-                  "truncated " + FormatName(format) + " file (" + std::to_string(spec.width) + " x " +
-                      std::to_string(spec.height) + " pixels take at least " + ByteText(least) +
-                      (format == "png" ? " of image data" : "") + ", more than its " + ByteText(held) + ")",
-                  why);
+    const IMAGERESULT shortFile = tooShort(
+        spec.width, spec.height, LeastBytes(format, file.head, spec.width, spec.height, JpegStreamFrame(reader), file.tiff));
+    if (shortFile != IMAGERESULT::OK)
+      return shortFile;
 
     ReadPixels read;
     read.width = spec.width;

@@ -120,7 +120,6 @@ public:
 
   int64_t Size() const { return _size; }
   int64_t Position() const { return _emitted; }
-  const JpegFrame& Frame() const { return _frame; }
 
   // The stream's next bytes, at most size of them: none at its end.
   size_t Read(unsigned char* out, size_t size)
@@ -165,16 +164,7 @@ public:
       return true;
     if (to == 0)
     {
-      _at = 0;
-      _part = _changed ? Part::End : Part::Markers;
-      _pending.clear();
-      _held = 0;
-      _zeros = 0;
-      _frame = JpegFrame();
-      _scanLeft = 0;
-      _scans = 0;
-      _colourSegments = 0;
-      _emitted = 0;
+      Rewind();
       return true;
     }
     if (to < _size)
@@ -184,6 +174,19 @@ public:
     _zeros = 0;
     _emitted = to;
     return true;
+  }
+
+  // The first frame header, read ahead of the JPEG library while it has read nothing (the segments up to the
+  // first frame header or scan, then the stream back at its start); after that, the one it was handed.
+  JpegFrame FirstFrame()
+  {
+    if (_emitted != 0)
+      return _frame;
+    while (_part == Part::Markers && _frame.marker == 0)
+      NextMarker();
+    const JpegFrame frame = _frame;
+    Rewind();
+    return frame;
   }
 
   // The file's own bytes at offset, read as the stream reads them: for a reader that looks at the first bytes.
@@ -209,6 +212,21 @@ private:
     Scan,     // in a scan's entropy-coded data
     End,
   };
+
+  // The stream at its start, as before its first byte (a file that changed ends it for good).
+  void Rewind()
+  {
+    _at = 0;
+    _part = _changed ? Part::End : Part::Markers;
+    _pending.clear();
+    _held = 0;
+    _zeros = 0;
+    _frame = JpegFrame();
+    _scanLeft = 0;
+    _scans = 0;
+    _colourSegments = 0;
+    _emitted = 0;
+  }
 
   // Whether the window holds the file's byte at `at`, read when it did not: false at the file's end, and for
   // good when the render was asked to stop or the file changed since it was opened (another size, or written:
@@ -455,7 +473,7 @@ public:
     return _stream->FileBytes(buf, size, offset);
   }
   size_t size() const override { return size_t(_stream->Size()); }
-  const JpegFrame& Frame() const { return _stream->Frame(); }
+  JpegFrame FirstFrame() { return _stream->FirstFrame(); }
 
 private:
   std::unique_ptr<JpegStream> _stream;
@@ -473,9 +491,9 @@ std::unique_ptr<OIIO::Filesystem::IOProxy> OpenJpegStream(const std::string& pat
   return std::make_unique<JpegStreamFile>(path, std::move(stream), file);
 }
 
-JpegFrame JpegStreamFrame(const OIIO::Filesystem::IOProxy& reader)
+JpegFrame JpegStreamFrame(OIIO::Filesystem::IOProxy& reader)
 {
-  const auto* file = dynamic_cast<const JpegStreamFile*>(&reader);
-  return file ? file->Frame() : JpegFrame();
+  auto* file = dynamic_cast<JpegStreamFile*>(&reader);
+  return file ? file->FirstFrame() : JpegFrame();
 }
 }  // namespace hostrt

@@ -14,7 +14,9 @@ namespace hostrt
 // The reader of the JPEG file open as fd, which held the given bytes when it was checked; null, with errno set,
 // when the stream cannot be made. The file stays the caller's to close, after the reader is gone.
 std::unique_ptr<OIIO::Filesystem::IOProxy> OpenJpegStream(const std::string& path, int fd, long double bytes);
-// The first frame header the stream has handed over (once the JPEG library has read the file's header, the
-// picture's own); none (marker 0) before that, or for a reader that is no JPEG stream.
-JpegFrame JpegStreamFrame(const OIIO::Filesystem::IOProxy& reader);
+// The first frame header of the stream's file, the picture's own (metadata segments, and a thumbnail's frame in
+// them, left out): read ahead of the JPEG library before it reads, the stream then back at its start, or the one
+// the stream handed it; none (marker 0) where the file has none before its first scan, or for a reader that is
+// no JPEG stream.
+JpegFrame JpegStreamFrame(OIIO::Filesystem::IOProxy& reader);
 }  // namespace hostrt
