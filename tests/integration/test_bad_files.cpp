@@ -368,6 +368,14 @@ TEST_F(BadFilesTest, ThePictureMustFitTheMemoryLimit)
   for (const char* part : {"20000631 x 3 pixels need ", " GB, more than the 256.0 MB available"})
     EXPECT_NE(hostrt::LastImageReadError().find(part), std::string::npos) << hostrt::LastImageReadError();
 
+  // A progressive JPEG's header, with bytes enough for its floor: the JPEG library would take the coefficients
+  // of the whole picture (12 GB) as OpenImageIO opens the file, so it is measured before.
+  const std::string progressive = JpegHeaderOf("progressive_big.jpg", "jpegtran -progressive", 65500, 65500, false);
+  fs::resize_file(progressive, 3 << 20);
+  EXPECT_EQ(bmp->Init(Filename(progressive.c_str())), IMAGERESULT::OUTOFMEMORY);
+  for (const char* part : {"65500 x 65500 pixels need ", " GB, more than the 256.0 MB available"})
+    EXPECT_NE(hostrt::LastImageReadError().find(part), std::string::npos) << hostrt::LastImageReadError();
+
   hostrt::SetImageMemoryLimit(0);
   EXPECT_EQ(bmp->Init(Filename(png.c_str())), IMAGERESULT::OK);
 }
