@@ -345,7 +345,7 @@ IMAGERESULT ReadWithLibrary(const Header& file, Filesystem::IOProxy& reader, Rea
   // A JPEG's floor and its picture's memory need only its frame header, and are checked before OpenImageIO opens
   // the file: it starts the decompression as it opens, and for a progressive frame the JPEG library then takes
   // the coefficients of the whole picture and reads every scan (12 GB and seconds for a header of 65500 x 65500
-  // pixels in 434 bytes). The picture counts one channel for one component and three for more, as it is read.
+  // pixels in 434 bytes). The picture counts a channel a component, three at most (CMYK is read as RGB).
   if (format == "jpeg")
   {
     const JpegFrame frame = JpegStreamFrame(reader);
@@ -353,7 +353,7 @@ IMAGERESULT ReadWithLibrary(const Header& file, Filesystem::IOProxy& reader, Rea
     const IMAGERESULT shortFile = tooShort(width, height, LeastBytes(format, file.head, 0, 0, frame, file.tiff));
     if (shortFile != IMAGERESULT::OK)
       return shortFile;
-    const long double need = PictureNeed(width, height, frame.components.size() == 1 ? 1 : 3);
+    const long double need = PictureNeed(width, height, int(std::min<size_t>(frame.components.size(), 3)));
     if (limit && need > (long double)limit)
       return Fail(IMAGERESULT::OUTOFMEMORY, path, TooLarge(width, height, 0, 0, need, limit), why);
   }
