@@ -31,15 +31,21 @@ for seed in 0:resources/res/strings.json 1:resources/res/description/PantorTag.j
   { printf %s "${seed%%:*}"; cat "${seed#*:}"; } >"$corpus/resource_files/seed_$(basename "${seed#*:}")"
 done
 
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# The sanitizers write their reports to files of their own: while a library reads a picture, the host takes
+# standard error aside to keep the library's words for its one line, and a report written there would be lost.
 status=0
 for t in "${targets[@]}"; do
   mkdir -p "$findings/$t"
+  rm -f "$findings/$t"/sanitizer.*
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1:log_path="$PWD/$findings/$t/sanitizer"
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:log_path="$PWD/$findings/$t/sanitizer"
   echo "== fuzz_$t: $seconds s"
   if ! "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -malloc_limit_mb=4096 -print_final_stats=1 \
        -artifact_prefix="$findings/$t/" "$corpus/$t" 2>"$findings/$t/log.txt"; then
     tail -n 60 "$findings/$t/log.txt" >&2
+    for report in "$findings/$t"/sanitizer.*; do
+      [ -e "$report" ] && head -n 40 "$report" >&2
+    done
     echo "fuzz_$t failed; its input is in $findings/$t/" >&2
     status=1
   else

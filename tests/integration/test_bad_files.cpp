@@ -275,6 +275,17 @@ TEST_F(BadFilesTest, UnusableImagesAreRefusedWithTheirReason)
       // its blocks could take no more.
       {"JPEG cut, then 2 GB of zeros", [&] { return CutWithHole((kData / "formats" / "rgb.jpg").string(), 600); },
        IMAGERESULT::WRONGTYPE, "JPEG error: Premature end of JPEG file"},
+      // Found by fuzz_image_file: a frame header or scan cut in its length was taken for a segment of 2^64 - 2
+      // bytes, and its fields read past the stream's buffer.
+      {"JPEG frame header cut in its length", [&] { return Text("cut_frame.jpg", std::string("\xff\xd8\xff\xc0\x00", 5)); },
+       IMAGERESULT::WRONGTYPE, "JPEG error: Premature end of JPEG file"},
+      {"JPEG scan header cut before its length",
+       [&] {
+         std::ifstream in(kData / "formats" / "rgb.jpg", std::ios::binary);
+         const std::string coded{std::istreambuf_iterator<char>(in), {}};
+         return Text("cut_scan.jpg", coded.substr(0, coded.find("\xff\xda") + 2));
+       },
+       IMAGERESULT::WRONGTYPE, "JPEG error: Premature end of JPEG file"},
       {"progressive JPEG cut in a scan, then 2 GB of zeros",
        [&] {
          // Two bytes into the data of its first scan (of three components, its header of 14 bytes).

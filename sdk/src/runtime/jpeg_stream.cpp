@@ -347,8 +347,9 @@ private:
     const int high = Byte(_at), low = Byte(_at + 1);
     const int64_t length = low < 0 ? 0 : std::max(high << 8 | low, 2);
     Take(_at, length);
-    if (int64_t(_pending.size()) < 2 + length)
+    if (low < 0 || int64_t(_pending.size()) < 2 + length)
     {
+      // The file ends within the segment's length or its content: the library is handed what there is.
       _part = Part::End;
       return;
     }
