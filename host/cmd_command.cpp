@@ -133,7 +133,7 @@ int RunCommand(const PluginOptions& plugins, const CommandOptions& options)
                                                         : hostrt::ExecuteCommand(command->id, doc);
   const bool ok = result == hostrt::CommandResult::True;
   Print("command \"%s\" (%d)%s: %s\n", command->name, int(command->id),
-              options.sub != 0 ? (" entry " + std::to_string(options.sub)) : "", ok ? "true" : "false");
+        options.sub != 0 ? (" entry " + std::to_string(options.sub)) : "", ok ? "true" : "false");
   ShowDocuments();
 
   if (options.undo)

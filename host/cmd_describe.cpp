@@ -297,7 +297,7 @@ int Describe(BaseDocument* doc, const DescribeOptions& options, int jsonOutput)
   else
   {
     Print("%s %s type %d\n", options.node, Quoted(node->GetName().GetStd()),
-                int(node->GetType()));
+          int(node->GetType()));
     Print("dirty data %u description %u\n", unsigned(dirtyData), unsigned(dirtyDescription));
     if (!view.described)
       Print("no description\n");

@@ -162,8 +162,8 @@ int RunPad(const PluginOptions& plugins, const PadOptions& options)
   const hostrt::Registration* gui =
     hostrt::FindRegistration(hostrt::PluginKind::CustomGui, element->GetInt32(DESC_CUSTOMGUI));
   Print("%s for parameter %d of \"%s\": %d x %d, %s\n", gui->name,
-              int(PANTORTAG_STEREO_DIRECTION_PAD), tag->GetName().GetStd(), int(view->Width()),
-              int(view->Height()), VectorText(view->Value()));
+        int(PANTORTAG_STEREO_DIRECTION_PAD), tag->GetName().GetStd(), int(view->Width()),
+        int(view->Height()), VectorText(view->Value()));
   // Both pictures are prepared first and replace their files together at the end.
   OutputFolder made;
   hostrt::ReplacementSet files;
@@ -182,7 +182,7 @@ int RunPad(const PluginOptions& plugins, const PadOptions& options)
   {
     if (!view->Mouse(*gesture))
       Print("the pad did not take the gesture (it is %d x %d pixels)\n", int(view->Width()),
-                  int(view->Height()));
+            int(view->Height()));
     int n = 0;
     for (const hostrt::CustomGuiView::Action& a : view->Actions())
       Print("action %d: parameter %d := %s\n", ++n, int(a.id), VectorText(a.value));
@@ -191,7 +191,7 @@ int RunPad(const PluginOptions& plugins, const PadOptions& options)
   }
   Print("pad: %s\n", VectorText(view->Value()));
   Print("latitude: %s\nlongitude: %s\n", AngleText(TagFloat(tag, PANTORTAG_STEREO_DIRECTION_LAT)),
-              AngleText(TagFloat(tag, PANTORTAG_STEREO_DIRECTION_LON)));
+        AngleText(TagFloat(tag, PANTORTAG_STEREO_DIRECTION_LON)));
   if (!options.output.empty())
   {
     if (!view->SavePng(options.output, &error))

@@ -74,7 +74,7 @@ public:
       const int filled = int(share * kWidth + 0.5);
       ReturnToLineStart();
       PrintError("%s [%s%s] %3d%%", _label, std::string(size_t(filled), '#'),
-                   std::string(size_t(kWidth - filled), '.'), percent);
+                 std::string(size_t(kWidth - filled), '.'), percent);
       std::fflush(stderr);
     }
     else
@@ -170,7 +170,7 @@ int RenderFrames(const PluginOptions& plugins, const RenderOptions& options, Ren
   if (threads > cores)
   {
     PrintError("pantorhost: --threads %d is more than the machine's %d cores: rendering on %d\n", int(threads),
-                 int(cores), int(cores));
+               int(cores), int(cores));
     threads = cores;
   }
 

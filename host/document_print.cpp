@@ -99,18 +99,18 @@ std::string IconText(BaseTag* tag)
 void PrintObject(BaseObject* op, const BaseDocument* doc, int indent)
 {
   Print("%*sobject %s %s%s\n", indent, "", TypeText(op->GetType()), Name(op),
-              doc->GetActiveObject() == op ? " [active]" : "");
+        doc->GetActiveObject() == op ? " [active]" : "");
   const Matrix mg = op->GetMg();
   Print("%*sposition %s\n", indent + 2, "", Vec(op->GetRelPos()));
   Print("%*srotation %s\n", indent + 2, "", Vec(op->GetRelRot()));
   Print("%*sscale %s\n", indent + 2, "", Vec(op->GetRelScale()));
   Print("%*sglobal %s x %s y %s z %s\n", indent + 2, "", Vec(mg.off), Vec(mg.v1),
-              Vec(mg.v2), Vec(mg.v3));
+        Vec(mg.v2), Vec(mg.v3));
   PrintContainer(*op->GetDataInstance(), doc, indent + 2);
   for (BaseTag* t = op->GetFirstTag(); t; t = t->GetNext())
   {
     Print("%*stag %s %s%s\n", indent + 2, "", TypeText(t->GetType()), Name(t),
-                doc->GetActiveTag() == t ? " [active]" : "");
+          doc->GetActiveTag() == t ? " [active]" : "");
     Print("%*s%s\n", indent + 4, "", IconText(t));
     PrintContainer(*t->GetDataInstance(), doc, indent + 4);
   }
@@ -141,7 +141,7 @@ void PrintDocument(BaseDocument* doc)
   Print("document %s\n", Quoted(doc->GetDocumentName().GetStd()));
   Print("fps %d\n", int(doc->GetFps()));
   Print("time %d..%d current %d\n", int(doc->GetMinTime().GetFrame(fps)), int(doc->GetMaxTime().GetFrame(fps)),
-              int(doc->GetTime().GetFrame(fps)));
+        int(doc->GetTime().GetFrame(fps)));
   Print("objects:\n");
   for (BaseObject* op = doc->GetFirstObject(); op; op = op->GetNext())
     PrintObject(op, doc, 2);
@@ -149,12 +149,12 @@ void PrintDocument(BaseDocument* doc)
   for (const RenderData* rd = doc->GetFirstRenderData(); rd; rd = rd->GetNext())
   {
     Print("  render settings %s%s\n", Name(rd),
-                doc->GetActiveRenderData() == rd ? " [active]" : "");
+          doc->GetActiveRenderData() == rd ? " [active]" : "");
     PrintContainer(*rd->GetDataInstance(), doc, 4);
     for (const BaseVideoPost* vp = rd->GetFirstVideoPost(); vp; vp = vp->GetNext())
     {
       Print("    effect %d %s %s\n", int(vp->GetType()), Name(vp),
-                  vp->GetBit(BIT_VPDISABLED) ? "[off]" : "[on]");
+            vp->GetBit(BIT_VPDISABLED) ? "[off]" : "[on]");
       PrintContainer(*vp->GetDataInstance(), doc, 6);
     }
   }

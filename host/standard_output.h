@@ -8,8 +8,8 @@
 
 namespace pantorhost
 {
-// Puts stdout, std::cout, stderr, std::cerr and std::clog on the escaping streams (and gives a closed standard stream a descriptor that
-// refuses writes, so that no file opened later takes its number).
+// Puts stdout, std::cout, stderr, std::cerr and std::clog on the escaping streams (and gives a closed standard
+// stream a descriptor that refuses writes, so that no file opened later takes its number).
 void RouteStandardOutput();
 // Goes back to the start of the line on standard error (a progress bar redrawn in place).
 void ReturnToLineStart();

@@ -521,9 +521,10 @@ long double LeastBytes(const std::string& format, const FileHead& head, long dou
   {
     // The image data before Deflate: a filter byte and the pixels of each row, rows packed to whole bytes. The
     // rows are counted without their filter bytes: an interlaced picture's seven passes, which hold each pixel
-    // once, each pass row with a filter byte of its own, never take fewer bytes than that. Deflate codes at best 258 bytes (a match of the
-    // longest length) in two bits: one for the length's code and one for the distance's (1032:1). A pixel's
-    // bits are the bit depth times the samples of its colour type: grey, RGB, palette index, grey and alpha, RGBA.
+    // once, each pass row with a filter byte of its own, never take fewer bytes than that. Deflate codes at best
+    // 258 bytes (a match of the longest length) in two bits: one for the length's code and one for the
+    // distance's (1032:1). A pixel's bits are the bit depth times the samples of its colour type: grey, RGB,
+    // palette index, grey and alpha, RGBA.
     static const int samples[] = {1, 0, 3, 1, 2, 0, 4};
     const int bits = b[24] * (b[25] < std::size(samples) ? samples[b[25]] : 1);
     return height * ceilDiv(width * bits, 8) / 1032;
@@ -543,8 +544,9 @@ long double LeastBytes(const std::string& format, const FileHead& head, long dou
   {
     // Rows padded to four bytes, the last one perhaps not; the headers, the palette and the pixels' place
     // (bfOffBits) are not counted. The bits a pixel are at 24 in the OS/2 header of 12 bytes, at 28 in the
-    // others; the compression at 30 in any header of 20 bytes or more (OS/2's of 16 has none). Uncompressed (0), or by bit fields (3, and 6 with alpha) in the Windows headers only: OS/2's
-    // headers of 20 to 64 bytes take 3 for Huffman coding.
+    // others; the compression at 30 in any header of 20 bytes or more (OS/2's of 16 has none). Uncompressed (0),
+    // or by bit fields (3, and 6 with alpha) in the Windows headers only: OS/2's headers of 20 to 64 bytes take 3
+    // for Huffman coding.
     const uint32_t header = LittleEndian(b + 14);
     const uint32_t compression = header >= 20 ? LittleEndian(b + 30) : 0;
     const long double bits = header == 12 ? LittleEndian(b + 24, 2) : LittleEndian(b + 28, 2);

@@ -401,8 +401,11 @@ IMAGERESULT ReadWithLibrary(const Header& file, Filesystem::IOProxy& reader, Rea
       return Fail(IMAGERESULT::OUTOFMEMORY, path, TooLarge(spec.width, spec.height, tileWidth, tileHeight, need, limit),
                   why);
 
-    const IMAGERESULT shortFile = tooShort(
-        spec.width, spec.height, LeastBytes(format, file.head, spec.width, spec.height, JpegStreamFrame(reader), file.tiff));
+    // The other formats' floors, by the picture's sizes (a JPEG's was checked before it was opened).
+    const IMAGERESULT shortFile =
+        format == "jpeg" ? IMAGERESULT::OK
+                         : tooShort(spec.width, spec.height,
+                                    LeastBytes(format, file.head, spec.width, spec.height, JpegFrame(), file.tiff));
     if (shortFile != IMAGERESULT::OK)
       return shortFile;
 
