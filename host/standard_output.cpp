@@ -161,6 +161,14 @@ void KeepStandardOutputFor(const std::string& output)
     g_printTo = STDERR_FILENO;
 }
 
+void PrintedBeforeReason()
+{
+  // Only while both streams share standard error: flushing a real standard output here could end the
+  // program by SIGPIPE before its reason is shown.
+  if (g_printTo == STDERR_FILENO)
+    std::fflush(stdout);
+}
+
 bool StandardOutputWritten(std::string* why)
 {
   if (const int err = FinishStandardOutput())

@@ -45,9 +45,14 @@ public:
   // False with the system's reason when the target cannot be written (a missing or read-only folder, a
   // folder as the target) or a write failed.
   bool Ready(std::string* error) const;
-  // Where a writer that opens files by name writes the content: the temporary, or the target itself when
-  // it is written directly. Empty when the target cannot be written.
+  // The temporary's name beside the target, or the target's own when it is written directly. Empty when
+  // the target cannot be written.
   const std::string& TempPath() const { return _temp; }
+  // Where a writer that opens files by name writes the content: a name in /proc that leads to the open
+  // temporary, or to the device or FIFO found when the replacement was made, whatever another user has
+  // put at their names since (a link there would otherwise lead the writer into any file). The names
+  // themselves where there is no /proc. Empty when the target cannot be written.
+  const std::string& WritePath() const { return _writePath; }
   const std::string& Path() const { return _path; }
   // True when the content goes into the target itself (a device or a FIFO), with no temporary.
   bool Direct() const { return _direct; }
@@ -72,6 +77,8 @@ private:
   std::string _targetLeaf;  // the name of the file it replaces, in the same folder
   int _folder = -1;         // the folder of both
   int _fd = -1;             // open for Write
+  int _found = -1;          // the device or FIFO written directly, held (O_PATH) until it is opened
+  std::string _writePath;   // the name that leads to the file written, for writers that open by name
   int _slot = -1;           // where a signal handler finds the temporary
   int _errno = 0;           // the first failure
   std::string _note;        // what the failure is about, before the system's words; empty: the file itself

@@ -422,5 +422,11 @@ TEST_F(BadInputTest, AnOutputOnStandardOutputHasItAlone)
   EXPECT_EQ(scene.status, 0) << scene.err;
   EXPECT_EQ(scene.out.rfind("{\n  \"format\": \"pantor-scene 1\"", 0), 0u) << scene.out.substr(0, 100);
   EXPECT_NE(scene.err.find("Cam"), std::string::npos);
+
+  // A file that cannot be written there: the reason comes after the printed document, on a line of its own.
+  const std::string reason = "\npantorhost: cannot write /dev/fd/1: No space left on device\n";
+  const HostRun full = RunPantorhost("scene " + Expand("{in}") + " -o /dev/fd/1 >/dev/full", (dir / "err.txt").string());
+  EXPECT_EQ(full.status, 1) << full.err;
+  EXPECT_EQ(full.err.find(reason), full.err.size() - std::min(full.err.size(), reason.size())) << full.err;
 }
 }  // namespace

@@ -222,6 +222,60 @@ TEST_F(FileReplaceTest, DevicesAndPipesAreWrittenIntoNotReplaced)
     EXPECT_EQ(fs::symlink_status(device).type(), fs::file_type::character) << device;
 }
 
+// Names another user changes in a folder it may write lead the writer nowhere else: the content goes into
+// the temporary made or the pipe found, through Write or by the name a writer that opens files takes, never
+// into the file a link put at their names since.
+TEST_F(FileReplaceTest, NamesChangedDuringTheWriteLeadNowhereElse)
+{
+  const fs::path victim = dir / "victim";
+  const fs::path target = dir / "out.png";
+  const fs::path moved = dir / "moved";
+  struct Row
+  {
+    const char* what;
+    bool pipe;    // the target is a pipe, swapped; else the temporary is
+    bool byName;  // written by opening WritePath, as OpenImageIO's writers are
+  };
+  const Row rows[] = {{"a pipe, Write", true, false},
+                      {"a pipe, by name", true, true},
+                      {"the temporary, Write", false, false},
+                      {"the temporary, by name", false, true}};
+  for (const Row& row : rows)
+  {
+    SCOPED_TRACE(row.what);
+    std::ofstream(victim) << "precious";
+    if (row.pipe)
+      ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0);
+    else
+      std::ofstream(target) << "old";
+    std::string error;
+    {
+      hostrt::FileReplacement file(target.string());
+      ASSERT_TRUE(file.Ready(&error)) << error;
+      const fs::path swapped = row.pipe ? target : fs::path(file.TempPath());
+      fs::rename(swapped, moved);
+      fs::create_symlink(victim, swapped);
+      // The pipe's reader is there before the writer, and reads what the pipe holds once it is closed.
+      const int reader = row.pipe ? ::open(moved.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+      if (row.byName)
+        std::ofstream(file.WritePath(), std::ios::binary) << "new";
+      else
+        EXPECT_TRUE(file.Write("new", 3));
+      (void)file.Commit(&error);
+      if (row.pipe)
+      {
+        char got[16] = {};
+        EXPECT_EQ(::read(reader, got, sizeof(got)), 3);
+        EXPECT_STREQ(got, "new");
+        ::close(reader);
+      }
+    }
+    EXPECT_EQ(ReadAll(victim), "precious");
+    fs::remove(target);
+    fs::remove(moved);
+  }
+}
+
 // The longest names a folder takes, in bytes, with letters of one and of two bytes.
 TEST_F(FileReplaceTest, LongNamesLeaveRoomForTheTemporary)
 {

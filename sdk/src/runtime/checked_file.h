@@ -95,7 +95,7 @@ public:
   {
     if (!_file.Ready(error))
       return Fail(Failed::File, nullptr, "");
-    _checked = CheckedFile::Open(_file.TempPath());
+    _checked = CheckedFile::Open(_file.WritePath());
     if (!_checked->Opened())
       return Fail(Failed::File, error, _checked->Failure());
     _out = OIIO::ImageOutput::create(_path);
@@ -104,7 +104,7 @@ public:
     _proxied = _out->supports("ioproxy") && _out->set_ioproxy(_checked.get());
     if (!_proxied && !_checked->Finish())
       return Fail(Failed::File, error, _checked->Failure());
-    if (!_out->open(_file.TempPath(), spec))
+    if (!_out->open(_file.WritePath(), spec))
       return Fail(Failed::File, error, _out->geterror());
     return true;
   }

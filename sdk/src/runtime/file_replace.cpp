@@ -416,6 +416,15 @@ Refusal GiveCreatedRights(int folder, const std::string& folderName, int temp)
   return {};
 }
 
+// The name that leads to the file open (or held) as fd whatever is at its names by then: the descriptor's
+// own in /proc, or `name` where there is no /proc.
+std::string WritePathOf(int fd, const std::string& name)
+{
+  const std::string own = DescriptorName(fd);
+  struct stat st = {};
+  return ::stat(own.c_str(), &st) == 0 ? own : name;
+}
+
 // Lets go of a temporary: removes it (when asked and there is one), frees its slot and closes its folder.
 void ReleaseTemporary(int folder, int slot, const std::string& leaf, bool remove)
 {
@@ -455,9 +464,13 @@ int WriteAll(int fd, const void* data, size_t size)
 
 FileReplacement::FileReplacement(std::string path) : _path(std::move(path))
 {
-  // What the name leads to decides how it is written.
+  // What the name leads to decides how it is written. It is held from here on by a descriptor that opens
+  // nothing yet (O_PATH: no FIFO's reader awaited, no device's driver called), so that a device or FIFO
+  // written into later is the one found now, not whatever a link or another file put at the name by then
+  // leads to.
   struct stat st = {};
-  if (::stat(_path.c_str(), &st) == 0)
+  _found = ::open(_path.c_str(), O_PATH | O_CLOEXEC);
+  if (_found >= 0 && ::fstat(_found, &st) == 0)
   {
     if (S_ISDIR(st.st_mode))
     {
@@ -476,6 +489,7 @@ FileReplacement::FileReplacement(std::string path) : _path(std::move(path))
       // A device or FIFO stays what it is; the content goes into it.
       _direct = true;
       _temp = _path;
+      _writePath = WritePathOf(_found, _temp);
       return;
     }
   }
@@ -483,6 +497,11 @@ FileReplacement::FileReplacement(std::string path) : _path(std::move(path))
   {
     _errno = errno;
     return;
+  }
+  if (_found >= 0)
+  {
+    ::close(_found);
+    _found = -1;
   }
   std::string target = _path;
   if (const int err = FollowLinks(&target))
@@ -522,6 +541,7 @@ FileReplacement::FileReplacement(std::string path) : _path(std::move(path))
     {
       _tempLeaf = leaf;
       _temp = (folder / leaf).string();
+      _writePath = WritePathOf(_fd, _temp);
       _folderName = folder.string();
       return;
     }
@@ -547,6 +567,8 @@ FileReplacement::~FileReplacement()
 {
   if (_fd >= 0)
     ::close(_fd);
+  if (_found >= 0)
+    ::close(_found);
   ReleaseTemporary(_folder, _slot, _tempLeaf, !_committed && !_direct);
 }
 
@@ -583,7 +605,7 @@ bool FileReplacement::Write(const void* data, size_t size)
   // waits for its reader, again after a signal unless a render interruption is pending.
   while (_fd < 0)
   {
-    _fd = ::open(_temp.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+    _fd = ::open(_writePath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
     if (_fd < 0 && (errno != EINTR || RenderInterruption() != 0))
       return Fail(errno);
   }
