@@ -80,6 +80,14 @@ int FollowLinks(std::string* path)
       return errno == ENOENT ? 0 : errno;
     if (!S_ISLNK(st.st_mode))
       return 0;
+    // The system's rule on following links holds for this walk too (a link another user put in a sticky folder
+    // that anyone may write is not followed, where fs.protected_symlinks says so): the kernel follows it first.
+    // A link that leads to no file yet is followed on by hand.
+    const int held = ::open(path->c_str(), O_PATH | O_CLOEXEC);
+    if (held >= 0)
+      ::close(held);
+    else if (errno != ENOENT)
+      return errno;
     std::vector<char> text(size_t(st.st_size > 0 ? st.st_size : 0) + PATH_MAX);
     const ssize_t n = ::readlink(path->c_str(), text.data(), text.size());
     if (n < 0)
