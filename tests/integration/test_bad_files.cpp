@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -408,6 +409,45 @@ TEST_F(BadFilesTest, AReadStopsWhenTheRenderIsInterrupted)
   hostrt::FloatImage image;
   std::string error;
   EXPECT_TRUE(hostrt::ReadImage(png, image, &error)) << error;
+
+  // Asked to stop while it reads: a flat grey JPEG of 4000 x 4000 pixels in 896 arithmetic-coded scans of a few
+  // bytes each (a hundred, the last repeated), which the JPEG library decodes one by one over the whole picture.
+  // Read in one go, they kept it from the stream's check for more than a second; it stops within one.
+  const std::string flat = Path("flat.pgm");
+  {
+    std::ofstream pgm(flat, std::ios::binary);
+    pgm << "P5\n4000 4000\n255\n" << std::string(4000u * 4000u, '\x80');
+  }
+  std::string script;
+  for (int k = 0; k < 10; ++k)
+  {
+    script += "0: " + std::to_string(k) + " " + std::to_string(k) + " 0 9;\n";
+    for (int a = 9; a > 0; --a)
+      script += "0: " + std::to_string(k) + " " + std::to_string(k) + " " + std::to_string(a) + " " +
+                std::to_string(a - 1) + ";\n";
+  }
+  script.resize(script.rfind("0: 9 9 1 0;"));
+  script += "0: 10 63 0 0;\n";
+  const std::string scans = Made("scans.jpg", "cjpeg -grayscale -arithmetic -scans '" + Text("scans.txt", script) + "'", flat);
+  std::ifstream in(scans, std::ios::binary);
+  const std::string coded{std::istreambuf_iterator<char>(in), {}};
+  const size_t last = coded.rfind("\xff\xda");
+  std::string repeated = coded.substr(0, coded.size() - 2);
+  for (int i = 0; i < 796; ++i)
+    repeated += coded.substr(last, coded.size() - 2 - last);
+  const std::string many = Text("many_scans.jpg", repeated + coded.substr(coded.size() - 2));
+  std::chrono::steady_clock::time_point asked;
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    asked = std::chrono::steady_clock::now();
+    hostrt::InterruptRenders(SIGTERM);
+  });
+  EXPECT_FALSE(hostrt::ReadImage(many, image, &error));
+  const auto stopped = std::chrono::steady_clock::now();
+  stopper.join();
+  hostrt::InterruptRenders(0);
+  EXPECT_EQ(error, "cannot read image " + many + ": render interrupted by SIGTERM");
+  EXPECT_LT(std::chrono::duration<double>(stopped - asked).count(), 1.0);
 }
 
 // Each format the host reads, told by its first bytes, gives its picture, under its own name or any other;

@@ -13,6 +13,8 @@
 //   the JPEG library takes the colour model, stay (the first few before the first scan), and so does every other
 //   segment;
 // - hands over one 0xFF for a run of fill bytes, which the JPEG library takes as one;
+// - starts each scan in a read of its own, the rest of the read before it fill bytes, so that the JPEG library
+//   comes back to the stream, and to its check for a stop, before it decodes each scan;
 // - ends a scan's entropy-coded data where it holds more bytes than the blocks of the scan can take in any
 //   valid file, ends at a scan more than the frame's components can have, and ends after the end-of-image
 //   marker: what follows a picture (a phone's video, or garbage) is never read.
@@ -137,6 +139,16 @@ public:
       }
       if (_held < _pending.size())
       {
+        // A scan starts a read of its own: the rest of this one is fill bytes, which the JPEG library skips before
+        // the marker. It reads ahead a few kilobytes at a time and decodes each scan over the whole picture before
+        // it reads on, so a hundred scans of a few bytes each, read at once, kept it seconds from the next read
+        // and its check whether the render was asked to stop.
+        if (_held == 0 && done > 0 && _pending.size() > 1 && _pending[1] == 0xDA)
+        {
+          std::memset(out + done, 0xFF, size - done);
+          done = size;
+          break;
+        }
         const size_t n = std::min(size - done, _pending.size() - _held);
         std::memcpy(out + done, _pending.data() + _held, n);
         _held += n;
