@@ -321,6 +321,9 @@ TEST_F(BadFilesTest, UnusableImagesAreRefusedWithTheirReason)
       {"JPEG header of 65500 x 65500 after a thumbnail",
        [&] { return JpegHeaderOf("thumbnail_header.jpg", "jpegtran", 65500, 65500, true); },
        IMAGERESULT::FILESTRUCTURE, "truncated JPEG file (65500 x 65500 pixels take at least 2.0 MB, more than its"},
+      // Samples of 64 bits in tiles, which OpenImageIO's TIFF reader gives as zeros: the picture was black.
+      {"TIFF of doubles in tiles", [] { return (kData / "tiff_double_tiles.tif").string(); }, IMAGERESULT::WRONGTYPE,
+       "a TIFF of 64-bit samples in tiles, which the TIFF reader reads as zeros"},
       // The PNG library printed its own line as well.
       {"PNG IEND out of place", [] { return (kData / "png_iend_out_of_place.png").string(); }, IMAGERESULT::WRONGTYPE,
        "PNG read error: IEND: out of place"},
@@ -597,6 +600,9 @@ TEST_F(BadFilesTest, UnusualLayoutsReadWhole)
       // at a time went from plane to plane. Each was refused ("does not support random access").
       {"tiff_planes_apart_lzw.tif", 64, 64, {0.2f, 0.4f, 0.6f}, "palette_64_x_64.png"},
       {"tiff_planes_apart_packbits.tif", 64, 64, {0.2f, 0.4f, 0.6f}, "palette_64_x_64.png"},
+      // Samples of 64 bits (doubles): OpenImageIO's TIFF reader gave them as zeros a row at a time, a black
+      // picture; it reads them whole strips at a time.
+      {"tiff_double.tif", 64, 64, {0.2f, 0.4f, 0.6f}, "palette_64_x_64.png"},
   };
   for (const auto& row : rows)
   {

@@ -153,13 +153,14 @@ std::string FormatOf(const FileHead& fileHead, const std::string& path)
 // more) and converted here. OpenImageIO's converting read sizes its buffer by what the file claims: TIFF strips
 // of more rows than the picture has made it take gigabytes for a picture of two rows. Its TIFF reader does the
 // same when asked for several rows (petabytes for a damaged strip size), so a TIFF is read a row at a time, each
-// row with all its channels.
-bool ReadScanlines(ImageInput& in, const ImageSpec& spec, bool rowByRow, int channels, float* values)
+// row with all its channels: rowsAtOnce 1. A rowsAtOnce of more reads that many rows at a time, each with all its
+// channels; 0 reads the kept channels about a million values at a time.
+bool ReadScanlines(ImageInput& in, const ImageSpec& spec, int rowsAtOnce, int channels, float* values)
 {
   const size_t rowValues = size_t(spec.width) * size_t(channels);
   const int rowsPerRead =
-      rowByRow ? 1 : int(std::clamp<size_t>(kValuesPerRead / rowValues, 1, size_t(spec.height)));
-  const size_t pixelBytes = rowByRow ? spec.pixel_bytes(true) : spec.pixel_bytes(0, channels, true);
+      rowsAtOnce > 0 ? rowsAtOnce : int(std::clamp<size_t>(kValuesPerRead / rowValues, 1, size_t(spec.height)));
+  const size_t pixelBytes = rowsAtOnce > 0 ? spec.pixel_bytes(true) : spec.pixel_bytes(0, channels, true);
   const size_t rowBytes = size_t(spec.width) * pixelBytes;
   if (pixelBytes == 0)
     return false;
@@ -170,9 +171,10 @@ bool ReadScanlines(ImageInput& in, const ImageSpec& spec, bool rowByRow, int cha
     // A render asked to stop stops its pictures too.
     if (RenderInterruption() != 0)
       return false;
-    if (!(rowByRow ? in.read_native_scanline(0, 0, spec.y + y, spec.z, stored.data())
-                   : in.read_native_scanlines(0, 0, spec.y + y, spec.y + y + rows, spec.z, 0, channels,
-                                              stored.data())))
+    if (!(rowsAtOnce == 1 ? in.read_native_scanline(0, 0, spec.y + y, spec.z, stored.data())
+          : rowsAtOnce > 0 ? in.read_native_scanlines(0, 0, spec.y + y, spec.y + y + rows, spec.z, stored.data())
+                           : in.read_native_scanlines(0, 0, spec.y + y, spec.y + y + rows, spec.z, 0, channels,
+                                                      stored.data())))
       return false;
     float* out = values + size_t(y) * rowValues;
     const stride_t outPixel = stride_t(channels * sizeof(float)), outRow = stride_t(rowValues * sizeof(float));
@@ -397,6 +399,17 @@ IMAGERESULT ReadWithLibrary(const Header& file, Filesystem::IOProxy& reader, Rea
       need += across * std::max(tileHeight, 1.0L) * std::max(side(spec.tile_depth), 1.0L) *
               ((long double)spec.pixel_bytes(true) + (long double)channels * sizeof(float));
     }
+    // OpenImageIO's TIFF reader gives samples of 64 bits (doubles) as zeros, but where it reads whole strips of two
+    // rows or more at once: such a picture is read in one read of all its rows, which count as stored too, and one
+    // in tiles or of one row is refused.
+    const bool wideSamples = format == "tiff" && spec.format.size() == 8;
+    if (wideSamples && (spec.tile_width != 0 || spec.height < 2))
+      return Fail(IMAGERESULT::WRONGTYPE, path,
+                  std::string("a TIFF of 64-bit samples ") + (spec.tile_width ? "in tiles" : "of one row") +
+                      ", which the TIFF reader reads as zeros",
+                  why);
+    if (wideSamples)
+      need += (long double)spec.height * (long double)spec.scanline_bytes(true);
     if (limit && need > (long double)limit)
       return Fail(IMAGERESULT::OUTOFMEMORY, path, TooLarge(spec.width, spec.height, tileWidth, tileHeight, need, limit),
                   why);
@@ -420,7 +433,8 @@ IMAGERESULT ReadWithLibrary(const Header& file, Filesystem::IOProxy& reader, Rea
                         file.tiff.rowsPerStrip <= (long double)spec.height;
     const bool ok = spec.tile_width
                         ? in->read_image(0, 0, 0, channels, TypeDesc::FLOAT, read.values.data())
-                        : ReadScanlines(*in, spec, format == "tiff" && !planes, channels, read.values.data());
+                        : ReadScanlines(*in, spec, wideSamples ? spec.height : format == "tiff" && !planes ? 1 : 0,
+                                        channels, read.values.data());
     // A reader may record an error (a strip or tile missing from a cut file) and still answer true, its pixels
     // left black: the picture is unreadable all the same.
     if (!ok || in->has_error() || RenderInterruption())
