@@ -603,6 +603,10 @@ TEST_F(BadFilesTest, UnusualLayoutsReadWhole)
       // Samples of 64 bits (doubles): OpenImageIO's TIFF reader gave them as zeros a row at a time, a black
       // picture; it reads them whole strips at a time.
       {"tiff_double.tif", 64, 64, {0.2f, 0.4f, 0.6f}, "palette_64_x_64.png"},
+      // Flat uncompressed pictures whose strips (of one row) or tiles all name the same bytes: files of 18 KB,
+      // refused as truncated by a floor that counted every strip's bytes.
+      {"tiff_strips_sharing_one_row.tif", 2000, 2000, {200 / 255.0f, 200 / 255.0f, 200 / 255.0f}, nullptr},
+      {"tiff_tiles_sharing_one_tile.tif", 2048, 2048, {200 / 255.0f, 200 / 255.0f, 200 / 255.0f}, nullptr},
   };
   for (const auto& row : rows)
   {
