@@ -607,6 +607,9 @@ TEST_F(BadFilesTest, UnusualLayoutsReadWhole)
       // refused as truncated by a floor that counted every strip's bytes.
       {"tiff_strips_sharing_one_row.tif", 2000, 2000, {200 / 255.0f, 200 / 255.0f, 200 / 255.0f}, nullptr},
       {"tiff_tiles_sharing_one_tile.tif", 2048, 2048, {200 / 255.0f, 200 / 255.0f, 200 / 255.0f}, nullptr},
+      // A cube map of one face of 64 x 64 (black, opaque), shown as six faces one above the other, the others
+      // empty: refused as truncated by a floor that counted the six faces' pixels.
+      {"dds_cube_map_of_one_face.dds", 64, 384, {0, 0, 0}, "dds_cube_map_of_one_face.png"},
   };
   for (const auto& row : rows)
   {

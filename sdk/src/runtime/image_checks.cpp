@@ -644,17 +644,20 @@ long double LeastBytes(const std::string& format, const FileHead& head, long dou
   }
   if (format == "dds")
   {
-    // After the header of 128 bytes, the first face's largest level: blocks of 4 x 4 pixels of 8 bytes (DXT1,
-    // BC4) or 16 (DXT2 to DXT5, BC5), or pixels of the bits the header gives, rows in whole bytes.
+    // After the header of 128 bytes, the first face's largest level, of the size the header gives (OpenImageIO
+    // shows a cube map as its six faces one above the other, and a cube map may hold fewer): blocks of 4 x 4
+    // pixels of 8 bytes (DXT1, BC4) or 16 (DXT2 to DXT5, BC5), or pixels of the bits the header gives, rows in
+    // whole bytes.
     static const char* const blocks[] = {"DXT1", "DXT2", "DXT3", "DXT4", "DXT5", "ATI1",
                                          "ATI2", "BC4U", "BC4S", "BC5U", "BC5S"};
+    const long double faceWidth = LittleEndian(b + 0x10), faceHeight = LittleEndian(b + 0x0C);
     if (LittleEndian(b + 0x50) & 0x4)
     {
       const bool known = std::any_of(std::begin(blocks), std::end(blocks),
                                      [&](const char* code) { return std::memcmp(b + 0x54, code, 4) == 0; });
-      return known ? 128 + ceilDiv(width, 4) * ceilDiv(height, 4) * 8 : 0;
+      return known ? 128 + ceilDiv(faceWidth, 4) * ceilDiv(faceHeight, 4) * 8 : 0;
     }
-    return 128 + ceilDiv(width * LittleEndian(b + 0x58), 8) * height;
+    return 128 + ceilDiv(faceWidth * LittleEndian(b + 0x58), 8) * faceHeight;
   }
   return 0;
 }
