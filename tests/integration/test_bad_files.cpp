@@ -794,6 +794,53 @@ TEST_F(BadFilesTest, AJpegChangedWhileItIsReadGivesOneReason)
   }
 }
 
+// A picture rewritten in place by another program while it is read (the same size, its last 4 MB other bytes),
+// after the reader's first few reads of a megabyte: the read fails, or gives the picture as it was or as it
+// became, never one made of both (an uncompressed picture was read half old, half new).
+TEST_F(BadFilesTest, APictureRewrittenWhileItIsReadIsNeverMixed)
+{
+  const std::string header = "P6\n2000 2000\n255\n";
+  std::string pixels(size_t(2000) * 2000 * 3, '\0');
+  uint32_t state = 7;
+  for (char& c : pixels)
+    c = char((state = state * 1664525u + 1013904223u) >> 24);
+  std::string rewritten = pixels;
+  const size_t tail = rewritten.size() - (4u << 20);
+  std::transform(rewritten.begin() + tail, rewritten.end(), rewritten.begin() + tail, [](char c) { return char(~c); });
+  hostrt::FloatImage before, after, image;
+  std::string error;
+  ASSERT_TRUE(hostrt::ReadImage(Text("after.ppm", header + rewritten), after, &error)) << error;
+  const std::string path = Text("noise.ppm", header + pixels);
+  ASSERT_TRUE(hostrt::ReadImage(path, before, &error)) << error;
+
+  const int watch = ::inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, path.c_str(), IN_ACCESS), 0);
+  std::thread changer([&] {
+    // Each read of the file is an event; a few make the reader's first megabytes.
+    for (int reads = 0; reads < 6;)
+    {
+      pollfd ready{watch, POLLIN, 0};
+      if (::poll(&ready, 1, 60000) != 1)
+        return;
+      char events[4096];
+      const ssize_t got = ::read(watch, events, sizeof events);
+      for (ssize_t at = 0; at < got; at += ssize_t(sizeof(inotify_event) + ((inotify_event*)(events + at))->len))
+        ++reads;
+    }
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(std::streamoff(header.size() + tail));
+    file.write(rewritten.data() + tail, std::streamsize(rewritten.size() - tail));
+  });
+  const bool read = hostrt::ReadImage(path, image, &error);
+  changer.join();
+  ::close(watch);
+  if (read)
+    EXPECT_TRUE(image.rgba == before.rgba || image.rgba == after.rgba) << "a picture of old and new bytes";
+  else
+    EXPECT_EQ(error, "cannot read image " + path + ": the file changed while it was read");
+}
+
 // Stereo maps that cannot be sampled: a link to an object that is no shader is left alone, and a bitmap map
 // beside it still renders. The render and the viewport go on. (A field of view of 0, where a direction has no
 // place on the map, is refused where values enter; the map's own guard is a unit test.)

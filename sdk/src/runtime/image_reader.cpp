@@ -81,13 +81,14 @@ long double FileBytes(std::FILE* f)
 }
 
 // A file as OpenImageIO reads it: a megabyte at most at a time, each time checking whether the render was asked
-// to stop. When it was, the read gives nothing more: the library's read fails, and the picture with it, within a
-// moment.
+// to stop and whether another program changed the file since it was opened (FileState). When either happened,
+// the read gives nothing more, for good: the library's read fails, and the picture with it, within a moment,
+// never a picture made of the old bytes and the new.
 class StoppableFileReader final : public Filesystem::IOProxy
 {
 public:
   StoppableFileReader(const std::string& path, int fd, long double bytes)
-      : IOProxy(path, Read), _fd(fd), _size(int64_t(bytes))
+      : IOProxy(path, Read), _fd(fd), _size(int64_t(bytes)), _state(fd)
   {
   }
   const char* proxytype() const override { return "stoppable file"; }
@@ -101,13 +102,15 @@ public:
   size_t pread(void* buf, size_t size, int64_t offset) override
   {
     size_t done = 0;
-    while (done < size && offset >= 0 && offset < _size && RenderInterruption() == 0)
+    while (done < size && offset >= 0 && offset < _size && !Stopped())
     {
       const size_t want = size_t(std::min<int64_t>({int64_t(size - done), _size - offset, int64_t(1) << 20}));
       const ssize_t got = ::pread(_fd, static_cast<char*>(buf) + done, want, off_t(offset));
       if (got < 0 && errno == EINTR)
         continue;
-      if (got <= 0)
+      // Bytes read while another program writes the file may be some old, some new: they count only when the file
+      // is still as it was after they were read (a write changes its times before its bytes).
+      if (got <= 0 || Stopped())
         break;
       done += size_t(got);
       offset += got;
@@ -115,9 +118,22 @@ public:
     return done;
   }
 
+  // Whether the file changed while it was read: some readers take a read cut short for the file's end and
+  // answer true, the rest of their picture left as it was.
+  bool Changed() const { return _changed; }
+
 private:
+  bool Stopped()
+  {
+    _changed = _changed || (!_stopped && _state.Changed(_fd));
+    _stopped = _stopped || _changed || RenderInterruption() != 0;
+    return _stopped;
+  }
+
   int _fd;
   int64_t _size;
+  FileState _state;
+  bool _stopped = false, _changed = false;
 };
 
 // The formats the host reads, in OpenImageIO's names, told by the file's first bytes; Targa, which has no
@@ -439,6 +455,9 @@ IMAGERESULT ReadWithLibrary(const Header& file, Filesystem::IOProxy& reader, Rea
     // left black: the picture is unreadable all the same.
     if (!ok || in->has_error() || RenderInterruption())
       return failed(IMAGERESULT::FILEERROR, OneLine(in->geterror()));
+    const auto* stoppable = dynamic_cast<const StoppableFileReader*>(&reader);
+    if (stoppable && stoppable->Changed())
+      return Fail(IMAGERESULT::FILEERROR, path, "the file changed while it was read", why);
     if (!in->close())
       return failed(IMAGERESULT::FILEERROR, OneLine(in->geterror()));
     *out = std::move(read);

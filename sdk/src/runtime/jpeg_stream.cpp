@@ -20,7 +20,6 @@
 //   marker: what follows a picture (a phone's video, or garbage) is never read.
 #include "jpeg_stream.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +32,7 @@
 
 #include "host_render.h"
 #include "image_checks.h"
+#include "regular_file.h"
 
 namespace hostrt
 {
@@ -109,16 +109,7 @@ int64_t ScanBytes(const JpegFrame& frame, const unsigned char* s, size_t size)
 class JpegStream
 {
 public:
-  JpegStream(int fd, int64_t bytes) : _fd(fd), _size(bytes)
-  {
-    struct stat st;
-    if (::fstat(fd, &st) == 0)
-    {
-      _modified = st.st_mtim;
-      _statusChanged = st.st_ctim;
-      _links = st.st_nlink;
-    }
-  }
+  JpegStream(int fd, int64_t bytes) : _fd(fd), _size(bytes), _state(fd) {}
 
   int64_t Size() const { return _size; }
   int64_t Position() const { return _emitted; }
@@ -241,20 +232,14 @@ private:
   }
 
   // Whether the window holds the file's byte at `at`, read when it did not: false at the file's end, and for
-  // good when the render was asked to stop or the file changed since it was opened (another size, or written:
-  // a write changes the status time too, which a program that sets the modification time back cannot set; a file
-  // renamed over this one, which is then unlinked, changes neither this file's bytes nor, here, the answer).
+  // good when the render was asked to stop or the file changed since it was opened (FileState).
   bool Fill(int64_t at)
   {
     if (at >= _windowAt && at < _windowAt + int64_t(_window.size()))
       return true;
     if (_changed || at < 0 || at >= _size)
       return false;
-    struct stat st;
-    _changed = RenderInterruption() != 0 || ::fstat(_fd, &st) != 0 || st.st_size != _size ||
-               st.st_mtim.tv_sec != _modified.tv_sec || st.st_mtim.tv_nsec != _modified.tv_nsec ||
-               (st.st_nlink == _links &&
-                (st.st_ctim.tv_sec != _statusChanged.tv_sec || st.st_ctim.tv_nsec != _statusChanged.tv_nsec));
+    _changed = RenderInterruption() != 0 || _state.Changed(_fd);
     if (_changed)
       return false;
     _window.resize(kWindow);
@@ -264,8 +249,10 @@ private:
     while (got < 0 && errno == EINTR && RenderInterruption() == 0);
     _window.resize(got > 0 ? size_t(got) : 0);
     _windowAt = at;
-    // A read that fails, or finds the file shorter than it was, ends the stream as a changed file does.
-    _changed = got <= 0;
+    // A read that fails, or finds the file shorter than it was, ends the stream as a changed file does; so does a
+    // change while it read, which may have left it some old bytes and some new (a write changes the file's times
+    // before its bytes).
+    _changed = got <= 0 || _state.Changed(_fd);
     return !_changed;
   }
 
@@ -422,8 +409,7 @@ private:
 
   int _fd;
   int64_t _size;
-  struct timespec _modified = {}, _statusChanged = {};
-  nlink_t _links = 0;
+  FileState _state;
   bool _changed = false;
   // The window of the file last read, and where it starts.
   std::vector<unsigned char> _window;
