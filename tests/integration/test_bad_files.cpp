@@ -610,6 +610,9 @@ TEST_F(BadFilesTest, UnusualLayoutsReadWhole)
       // A cube map of one face of 64 x 64 (black, opaque), shown as six faces one above the other, the others
       // empty: refused as truncated by a floor that counted the six faces' pixels.
       {"dds_cube_map_of_one_face.dds", 64, 384, {0, 0, 0}, "dds_cube_map_of_one_face.png"},
+      // A comment straight after a field of the header ("64#x 1000"): its number was taken for the largest
+      // value, two bytes a sample, and the file refused as truncated.
+      {"pgm_comment_after_a_field.pgm", 64, 64, {0.2f, 0.2f, 0.2f}, nullptr},
   };
   for (const auto& row : rows)
   {

@@ -602,7 +602,8 @@ long double LeastBytes(const std::string& format, const FileHead& head, long dou
           while (at < head.size && b[at] != '\n')
             ++at;
       largest = 0;
-      for (bool number = true; at < head.size && !std::isspace(b[at]); ++at)
+      // A comment may follow a field without a blank: "23#x 1000" is 23, and a comment.
+      for (bool number = true; at < head.size && !std::isspace(b[at]) && b[at] != '#'; ++at)
         if ((number = number && std::isdigit(b[at])))
           largest = largest * 10 + (b[at] - '0');
     }
