@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -320,6 +321,9 @@ TEST_F(BadFilesTest, UnusableImagesAreRefusedWithTheirReason)
       {"JPEG header of 65500 x 65500 after a thumbnail",
        [&] { return JpegHeaderOf("thumbnail_header.jpg", "jpegtran", 65500, 65500, true); },
        IMAGERESULT::FILESTRUCTURE, "truncated JPEG file (65500 x 65500 pixels take at least 2.0 MB, more than its"},
+      // Samples of 64 bits in tiles, which OpenImageIO's TIFF reader gives as zeros: the picture was black.
+      {"TIFF of doubles in tiles", [] { return (kData / "tiff_double_tiles.tif").string(); }, IMAGERESULT::WRONGTYPE,
+       "a TIFF of 64-bit samples in tiles, which the TIFF reader reads as zeros"},
       // The PNG library printed its own line as well.
       {"PNG IEND out of place", [] { return (kData / "png_iend_out_of_place.png").string(); }, IMAGERESULT::WRONGTYPE,
        "PNG read error: IEND: out of place"},
@@ -408,6 +412,45 @@ TEST_F(BadFilesTest, AReadStopsWhenTheRenderIsInterrupted)
   hostrt::FloatImage image;
   std::string error;
   EXPECT_TRUE(hostrt::ReadImage(png, image, &error)) << error;
+
+  // Asked to stop while it reads: a flat grey JPEG of 4000 x 4000 pixels in 896 arithmetic-coded scans of a few
+  // bytes each (a hundred, the last repeated), which the JPEG library decodes one by one over the whole picture.
+  // Read in one go, they kept it from the stream's check for more than a second; it stops within one.
+  const std::string flat = Path("flat.pgm");
+  {
+    std::ofstream pgm(flat, std::ios::binary);
+    pgm << "P5\n4000 4000\n255\n" << std::string(4000u * 4000u, '\x80');
+  }
+  std::string script;
+  for (int k = 0; k < 10; ++k)
+  {
+    script += "0: " + std::to_string(k) + " " + std::to_string(k) + " 0 9;\n";
+    for (int a = 9; a > 0; --a)
+      script += "0: " + std::to_string(k) + " " + std::to_string(k) + " " + std::to_string(a) + " " +
+                std::to_string(a - 1) + ";\n";
+  }
+  script.resize(script.rfind("0: 9 9 1 0;"));
+  script += "0: 10 63 0 0;\n";
+  const std::string scans = Made("scans.jpg", "cjpeg -grayscale -arithmetic -scans '" + Text("scans.txt", script) + "'", flat);
+  std::ifstream in(scans, std::ios::binary);
+  const std::string coded{std::istreambuf_iterator<char>(in), {}};
+  const size_t last = coded.rfind("\xff\xda");
+  std::string repeated = coded.substr(0, coded.size() - 2);
+  for (int i = 0; i < 796; ++i)
+    repeated += coded.substr(last, coded.size() - 2 - last);
+  const std::string many = Text("many_scans.jpg", repeated + coded.substr(coded.size() - 2));
+  std::chrono::steady_clock::time_point asked;
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    asked = std::chrono::steady_clock::now();
+    hostrt::InterruptRenders(SIGTERM);
+  });
+  EXPECT_FALSE(hostrt::ReadImage(many, image, &error));
+  const auto stopped = std::chrono::steady_clock::now();
+  stopper.join();
+  hostrt::InterruptRenders(0);
+  EXPECT_EQ(error, "cannot read image " + many + ": render interrupted by SIGTERM");
+  EXPECT_LT(std::chrono::duration<double>(stopped - asked).count(), 1.0);
 }
 
 // Each format the host reads, told by its first bytes, gives its picture, under its own name or any other;
@@ -557,6 +600,19 @@ TEST_F(BadFilesTest, UnusualLayoutsReadWhole)
       // at a time went from plane to plane. Each was refused ("does not support random access").
       {"tiff_planes_apart_lzw.tif", 64, 64, {0.2f, 0.4f, 0.6f}, "palette_64_x_64.png"},
       {"tiff_planes_apart_packbits.tif", 64, 64, {0.2f, 0.4f, 0.6f}, "palette_64_x_64.png"},
+      // Samples of 64 bits (doubles): OpenImageIO's TIFF reader gave them as zeros a row at a time, a black
+      // picture; it reads them whole strips at a time.
+      {"tiff_double.tif", 64, 64, {0.2f, 0.4f, 0.6f}, "palette_64_x_64.png"},
+      // Flat uncompressed pictures whose strips (of one row) or tiles all name the same bytes: files of 18 KB,
+      // refused as truncated by a floor that counted every strip's bytes.
+      {"tiff_strips_sharing_one_row.tif", 2000, 2000, {200 / 255.0f, 200 / 255.0f, 200 / 255.0f}, nullptr},
+      {"tiff_tiles_sharing_one_tile.tif", 2048, 2048, {200 / 255.0f, 200 / 255.0f, 200 / 255.0f}, nullptr},
+      // A cube map of one face of 64 x 64 (black, opaque), shown as six faces one above the other, the others
+      // empty: refused as truncated by a floor that counted the six faces' pixels.
+      {"dds_cube_map_of_one_face.dds", 64, 384, {0, 0, 0}, "dds_cube_map_of_one_face.png"},
+      // A comment straight after a field of the header ("64#x 1000"): its number was taken for the largest
+      // value, two bytes a sample, and the file refused as truncated.
+      {"pgm_comment_after_a_field.pgm", 64, 64, {0.2f, 0.2f, 0.2f}, nullptr},
   };
   for (const auto& row : rows)
   {
@@ -739,6 +795,53 @@ TEST_F(BadFilesTest, AJpegChangedWhileItIsReadGivesOneReason)
     }
     EXPECT_LE(reasons, 1) << r.err;
   }
+}
+
+// A picture rewritten in place by another program while it is read (the same size, its last 4 MB other bytes),
+// after the reader's first few reads of a megabyte: the read fails, or gives the picture as it was or as it
+// became, never one made of both (an uncompressed picture was read half old, half new).
+TEST_F(BadFilesTest, APictureRewrittenWhileItIsReadIsNeverMixed)
+{
+  const std::string header = "P6\n2000 2000\n255\n";
+  std::string pixels(size_t(2000) * 2000 * 3, '\0');
+  uint32_t state = 7;
+  for (char& c : pixels)
+    c = char((state = state * 1664525u + 1013904223u) >> 24);
+  std::string rewritten = pixels;
+  const size_t tail = rewritten.size() - (4u << 20);
+  std::transform(rewritten.begin() + tail, rewritten.end(), rewritten.begin() + tail, [](char c) { return char(~c); });
+  hostrt::FloatImage before, after, image;
+  std::string error;
+  ASSERT_TRUE(hostrt::ReadImage(Text("after.ppm", header + rewritten), after, &error)) << error;
+  const std::string path = Text("noise.ppm", header + pixels);
+  ASSERT_TRUE(hostrt::ReadImage(path, before, &error)) << error;
+
+  const int watch = ::inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, path.c_str(), IN_ACCESS), 0);
+  std::thread changer([&] {
+    // Each read of the file is an event; a few make the reader's first megabytes.
+    for (int reads = 0; reads < 6;)
+    {
+      pollfd ready{watch, POLLIN, 0};
+      if (::poll(&ready, 1, 60000) != 1)
+        return;
+      char events[4096];
+      const ssize_t got = ::read(watch, events, sizeof events);
+      for (ssize_t at = 0; at < got; at += ssize_t(sizeof(inotify_event) + ((inotify_event*)(events + at))->len))
+        ++reads;
+    }
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(std::streamoff(header.size() + tail));
+    file.write(rewritten.data() + tail, std::streamsize(rewritten.size() - tail));
+  });
+  const bool read = hostrt::ReadImage(path, image, &error);
+  changer.join();
+  ::close(watch);
+  if (read)
+    EXPECT_TRUE(image.rgba == before.rgba || image.rgba == after.rgba) << "a picture of old and new bytes";
+  else
+    EXPECT_EQ(error, "cannot read image " + path + ": the file changed while it was read");
 }
 
 // Stereo maps that cannot be sampled: a link to an object that is no shader is left alone, and a bitmap map

@@ -416,6 +416,8 @@ enum : uint64_t
   kSamplesPerPixel = 277,
   kRowsPerStrip = 278,
   kPlanarConfiguration = 284,
+  kTileWidth = 322,
+  kTileLength = 323,
 };
 }  // namespace
 
@@ -474,7 +476,7 @@ TiffLayout TiffFirstImage(std::FILE* f, long double fileBytes)
     const uint64_t tag = tiff.Number(entry, 2);
     const bool wanted = tag == kImageWidth || tag == kImageLength || tag == kBitsPerSample || tag == kCompression ||
                         tag == kPhotometric || tag == kSamplesPerPixel || tag == kPlanarConfiguration ||
-                        tag == kRowsPerStrip;
+                        tag == kRowsPerStrip || tag == kTileWidth || tag == kTileLength;
     if (!wanted || tags.count(tag))
       continue;
     // A pixel's samples are at most 65535: so are BitsPerSample's values.
@@ -495,6 +497,11 @@ TiffLayout TiffFirstImage(std::FILE* f, long double fileBytes)
   layout.photometric = uint32_t(std::min<uint64_t>(one(kPhotometric, 0xffffffff), 0xffffffff));
   layout.planar = uint32_t(std::min<uint64_t>(one(kPlanarConfiguration, 1), 0xffffffff));
   layout.rowsPerStrip = (long double)one(kRowsPerStrip, 0xffffffff);
+  if (tags.count(kTileWidth) && tags.count(kTileLength))
+  {
+    layout.tileWidth = (long double)one(kTileWidth, 0);
+    layout.tileHeight = (long double)one(kTileLength, 0);
+  }
   // One number for every sample, or one for each: the fewest is counted for all of them.
   const auto bits = tags.find(kBitsPerSample);
   layout.bits = bits == tags.end()
@@ -597,7 +604,8 @@ long double LeastBytes(const std::string& format, const FileHead& head, long dou
           while (at < head.size && b[at] != '\n')
             ++at;
       largest = 0;
-      for (bool number = true; at < head.size && !std::isspace(b[at]); ++at)
+      // A comment may follow a field without a blank: "23#x 1000" is 23, and a comment.
+      for (bool number = true; at < head.size && !std::isspace(b[at]) && b[at] != '#'; ++at)
         if ((number = number && std::isdigit(b[at])))
           largest = largest * 10 + (b[at] - '0');
     }
@@ -615,16 +623,19 @@ long double LeastBytes(const std::string& format, const FileHead& head, long dou
   if (format == "tiff")
   {
     // The first directory's own fields, as stored: a palette picture a sample of its index a pixel, however
-    // many channels its colours give. Rows are padded to whole bytes, in each plane when the samples are
-    // stored in planes of their own (2); tiles, padding the picture to whole tiles, hold more than its rows.
-    // Best cases: PackBits a run of 128 bytes in two; LZW a code of at least 9 bits for one string of its
-    // table, each entry a byte longer than one before it, so no longer than the table's entries (4096, and 5119
-    // in libtiff's decoder): less than 8192 bytes a byte; Deflate 1032:1 as for PNG.
+    // many channels its colours give. Strips and tiles may share their bytes (a flat picture may name one strip
+    // for all of them), so only one of them is sure to be in the file: the largest strip (its rows, the picture's
+    // if fewer) or a tile, of one plane when the samples are stored in planes of their own (2), rows padded to
+    // whole bytes. Best cases: PackBits a run of 128 bytes in two; LZW a code of at least 9 bits for one string
+    // of its table, each entry a byte longer than one before it, so no longer than the table's entries (4096,
+    // and 5119 in libtiff's decoder): less than 8192 bytes a byte; Deflate 1032:1 as for PNG.
     if (!tiff.read || tiff.width != width || tiff.height != height || tiff.photometric == 6)
       return 0;
-    const long double stored = tiff.planar == 2
-                                   ? tiff.samples * height * ceilDiv(width * tiff.bits, 8)
-                                   : height * ceilDiv(width * tiff.samples * (long double)tiff.bits, 8);
+    const bool tiled = tiff.tileWidth > 0;
+    const long double rows = tiled ? tiff.tileHeight : std::min(tiff.rowsPerStrip, height);
+    const long double across = tiled ? tiff.tileWidth : width;
+    const long double samples = tiff.planar == 2 ? 1 : tiff.samples;
+    const long double stored = rows * ceilDiv(across * samples * (long double)tiff.bits, 8);
     switch (tiff.compression)
     {
       case 1: return stored;
@@ -636,17 +647,20 @@ long double LeastBytes(const std::string& format, const FileHead& head, long dou
   }
   if (format == "dds")
   {
-    // After the header of 128 bytes, the first face's largest level: blocks of 4 x 4 pixels of 8 bytes (DXT1,
-    // BC4) or 16 (DXT2 to DXT5, BC5), or pixels of the bits the header gives, rows in whole bytes.
+    // After the header of 128 bytes, the first face's largest level, of the size the header gives (OpenImageIO
+    // shows a cube map as its six faces one above the other, and a cube map may hold fewer): blocks of 4 x 4
+    // pixels of 8 bytes (DXT1, BC4) or 16 (DXT2 to DXT5, BC5), or pixels of the bits the header gives, rows in
+    // whole bytes.
     static const char* const blocks[] = {"DXT1", "DXT2", "DXT3", "DXT4", "DXT5", "ATI1",
                                          "ATI2", "BC4U", "BC4S", "BC5U", "BC5S"};
+    const long double faceWidth = LittleEndian(b + 0x10), faceHeight = LittleEndian(b + 0x0C);
     if (LittleEndian(b + 0x50) & 0x4)
     {
       const bool known = std::any_of(std::begin(blocks), std::end(blocks),
                                      [&](const char* code) { return std::memcmp(b + 0x54, code, 4) == 0; });
-      return known ? 128 + ceilDiv(width, 4) * ceilDiv(height, 4) * 8 : 0;
+      return known ? 128 + ceilDiv(faceWidth, 4) * ceilDiv(faceHeight, 4) * 8 : 0;
     }
-    return 128 + ceilDiv(width * LittleEndian(b + 0x58), 8) * height;
+    return 128 + ceilDiv(faceWidth * LittleEndian(b + 0x58), 8) * faceHeight;
   }
   return 0;
 }

@@ -83,6 +83,7 @@ struct TiffLayout
   uint32_t samples = 1, bits = 1;  // a pixel's samples, and a sample's bits (the fewest any sample has)
   uint32_t compression = 1, photometric = 0, planar = 1;
   long double rowsPerStrip = 0xffffffff;  // the rows of a strip (of one plane where planes are stored apart)
+  long double tileWidth = 0, tileHeight = 0;  // 0: strips
 };
 
 // The first image directory of a TIFF file (classic or BigTIFF, either byte order), read from the file.

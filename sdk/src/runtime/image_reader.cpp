@@ -81,13 +81,14 @@ long double FileBytes(std::FILE* f)
 }
 
 // A file as OpenImageIO reads it: a megabyte at most at a time, each time checking whether the render was asked
-// to stop. When it was, the read gives nothing more: the library's read fails, and the picture with it, within a
-// moment.
+// to stop and whether another program changed the file since it was opened (FileState). When either happened,
+// the read gives nothing more, for good: the library's read fails, and the picture with it, within a moment,
+// never a picture made of the old bytes and the new.
 class StoppableFileReader final : public Filesystem::IOProxy
 {
 public:
   StoppableFileReader(const std::string& path, int fd, long double bytes)
-      : IOProxy(path, Read), _fd(fd), _size(int64_t(bytes))
+      : IOProxy(path, Read), _fd(fd), _size(int64_t(bytes)), _state(fd)
   {
   }
   const char* proxytype() const override { return "stoppable file"; }
@@ -101,13 +102,15 @@ public:
   size_t pread(void* buf, size_t size, int64_t offset) override
   {
     size_t done = 0;
-    while (done < size && offset >= 0 && offset < _size && RenderInterruption() == 0)
+    while (done < size && offset >= 0 && offset < _size && !Stopped())
     {
       const size_t want = size_t(std::min<int64_t>({int64_t(size - done), _size - offset, int64_t(1) << 20}));
       const ssize_t got = ::pread(_fd, static_cast<char*>(buf) + done, want, off_t(offset));
       if (got < 0 && errno == EINTR)
         continue;
-      if (got <= 0)
+      // Bytes read while another program writes the file may be some old, some new: they count only when the file
+      // is still as it was after they were read (a write changes its times before its bytes).
+      if (got <= 0 || Stopped())
         break;
       done += size_t(got);
       offset += got;
@@ -115,9 +118,22 @@ public:
     return done;
   }
 
+  // Whether the file changed while it was read: some readers take a read cut short for the file's end and
+  // answer true, the rest of their picture left as it was.
+  bool Changed() const { return _changed; }
+
 private:
+  bool Stopped()
+  {
+    _changed = _changed || (!_stopped && _state.Changed(_fd));
+    _stopped = _stopped || _changed || RenderInterruption() != 0;
+    return _stopped;
+  }
+
   int _fd;
   int64_t _size;
+  FileState _state;
+  bool _stopped = false, _changed = false;
 };
 
 // The formats the host reads, in OpenImageIO's names, told by the file's first bytes; Targa, which has no
@@ -153,13 +169,14 @@ std::string FormatOf(const FileHead& fileHead, const std::string& path)
 // more) and converted here. OpenImageIO's converting read sizes its buffer by what the file claims: TIFF strips
 // of more rows than the picture has made it take gigabytes for a picture of two rows. Its TIFF reader does the
 // same when asked for several rows (petabytes for a damaged strip size), so a TIFF is read a row at a time, each
-// row with all its channels.
-bool ReadScanlines(ImageInput& in, const ImageSpec& spec, bool rowByRow, int channels, float* values)
+// row with all its channels: rowsAtOnce 1. A rowsAtOnce of more reads that many rows at a time, each with all its
+// channels; 0 reads the kept channels about a million values at a time.
+bool ReadScanlines(ImageInput& in, const ImageSpec& spec, int rowsAtOnce, int channels, float* values)
 {
   const size_t rowValues = size_t(spec.width) * size_t(channels);
   const int rowsPerRead =
-      rowByRow ? 1 : int(std::clamp<size_t>(kValuesPerRead / rowValues, 1, size_t(spec.height)));
-  const size_t pixelBytes = rowByRow ? spec.pixel_bytes(true) : spec.pixel_bytes(0, channels, true);
+      rowsAtOnce > 0 ? rowsAtOnce : int(std::clamp<size_t>(kValuesPerRead / rowValues, 1, size_t(spec.height)));
+  const size_t pixelBytes = rowsAtOnce > 0 ? spec.pixel_bytes(true) : spec.pixel_bytes(0, channels, true);
   const size_t rowBytes = size_t(spec.width) * pixelBytes;
   if (pixelBytes == 0)
     return false;
@@ -170,9 +187,10 @@ bool ReadScanlines(ImageInput& in, const ImageSpec& spec, bool rowByRow, int cha
     // A render asked to stop stops its pictures too.
     if (RenderInterruption() != 0)
       return false;
-    if (!(rowByRow ? in.read_native_scanline(0, 0, spec.y + y, spec.z, stored.data())
-                   : in.read_native_scanlines(0, 0, spec.y + y, spec.y + y + rows, spec.z, 0, channels,
-                                              stored.data())))
+    if (!(rowsAtOnce == 1 ? in.read_native_scanline(0, 0, spec.y + y, spec.z, stored.data())
+          : rowsAtOnce > 0 ? in.read_native_scanlines(0, 0, spec.y + y, spec.y + y + rows, spec.z, stored.data())
+                           : in.read_native_scanlines(0, 0, spec.y + y, spec.y + y + rows, spec.z, 0, channels,
+                                                      stored.data())))
       return false;
     float* out = values + size_t(y) * rowValues;
     const stride_t outPixel = stride_t(channels * sizeof(float)), outRow = stride_t(rowValues * sizeof(float));
@@ -397,6 +415,17 @@ IMAGERESULT ReadWithLibrary(const Header& file, Filesystem::IOProxy& reader, Rea
       need += across * std::max(tileHeight, 1.0L) * std::max(side(spec.tile_depth), 1.0L) *
               ((long double)spec.pixel_bytes(true) + (long double)channels * sizeof(float));
     }
+    // OpenImageIO's TIFF reader gives samples of 64 bits (doubles) as zeros, but where it reads whole strips of two
+    // rows or more at once: such a picture is read in one read of all its rows, which count as stored too, and one
+    // in tiles or of one row is refused.
+    const bool wideSamples = format == "tiff" && spec.format.size() == 8;
+    if (wideSamples && (spec.tile_width != 0 || spec.height < 2))
+      return Fail(IMAGERESULT::WRONGTYPE, path,
+                  std::string("a TIFF of 64-bit samples ") + (spec.tile_width ? "in tiles" : "of one row") +
+                      ", which the TIFF reader reads as zeros",
+                  why);
+    if (wideSamples)
+      need += (long double)spec.height * (long double)spec.scanline_bytes(true);
     if (limit && need > (long double)limit)
       return Fail(IMAGERESULT::OUTOFMEMORY, path, TooLarge(spec.width, spec.height, tileWidth, tileHeight, need, limit),
                   why);
@@ -423,11 +452,15 @@ IMAGERESULT ReadWithLibrary(const Header& file, Filesystem::IOProxy& reader, Rea
                         file.tiff.rowsPerStrip <= (long double)spec.height;
     const bool ok = spec.tile_width
                         ? in->read_image(0, 0, 0, channels, TypeDesc::FLOAT, read.values.data())
-                        : ReadScanlines(*in, spec, format == "tiff" && !planes, channels, read.values.data());
+                        : ReadScanlines(*in, spec, wideSamples ? spec.height : format == "tiff" && !planes ? 1 : 0,
+                                        channels, read.values.data());
     // A reader may record an error (a strip or tile missing from a cut file) and still answer true, its pixels
     // left black: the picture is unreadable all the same.
     if (!ok || in->has_error() || RenderInterruption())
       return failed(IMAGERESULT::FILEERROR, OneLine(in->geterror()));
+    const auto* stoppable = dynamic_cast<const StoppableFileReader*>(&reader);
+    if (stoppable && stoppable->Changed())
+      return Fail(IMAGERESULT::FILEERROR, path, "the file changed while it was read", why);
     if (!in->close())
       return failed(IMAGERESULT::FILEERROR, OneLine(in->geterror()));
     *out = std::move(read);

@@ -13,12 +13,13 @@
 //   the JPEG library takes the colour model, stay (the first few before the first scan), and so does every other
 //   segment;
 // - hands over one 0xFF for a run of fill bytes, which the JPEG library takes as one;
+// - starts each scan in a read of its own, the rest of the read before it fill bytes, so that the JPEG library
+//   comes back to the stream, and to its check for a stop, before it decodes each scan;
 // - ends a scan's entropy-coded data where it holds more bytes than the blocks of the scan can take in any
 //   valid file, ends at a scan more than the frame's components can have, and ends after the end-of-image
 //   marker: what follows a picture (a phone's video, or garbage) is never read.
 #include "jpeg_stream.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,6 +32,7 @@
 
 #include "host_render.h"
 #include "image_checks.h"
+#include "regular_file.h"
 
 namespace hostrt
 {
@@ -107,16 +109,7 @@ int64_t ScanBytes(const JpegFrame& frame, const unsigned char* s, size_t size)
 class JpegStream
 {
 public:
-  JpegStream(int fd, int64_t bytes) : _fd(fd), _size(bytes)
-  {
-    struct stat st;
-    if (::fstat(fd, &st) == 0)
-    {
-      _modified = st.st_mtim;
-      _statusChanged = st.st_ctim;
-      _links = st.st_nlink;
-    }
-  }
+  JpegStream(int fd, int64_t bytes) : _fd(fd), _size(bytes), _state(fd) {}
 
   int64_t Size() const { return _size; }
   int64_t Position() const { return _emitted; }
@@ -137,6 +130,16 @@ public:
       }
       if (_held < _pending.size())
       {
+        // A scan starts a read of its own: the rest of this one is fill bytes, which the JPEG library skips before
+        // the marker. It reads ahead a few kilobytes at a time and decodes each scan over the whole picture before
+        // it reads on, so a hundred scans of a few bytes each, read at once, kept it seconds from the next read
+        // and its check whether the render was asked to stop.
+        if (_held == 0 && done > 0 && _pending.size() > 1 && _pending[1] == 0xDA)
+        {
+          std::memset(out + done, 0xFF, size - done);
+          done = size;
+          break;
+        }
         const size_t n = std::min(size - done, _pending.size() - _held);
         std::memcpy(out + done, _pending.data() + _held, n);
         _held += n;
@@ -229,20 +232,14 @@ private:
   }
 
   // Whether the window holds the file's byte at `at`, read when it did not: false at the file's end, and for
-  // good when the render was asked to stop or the file changed since it was opened (another size, or written:
-  // a write changes the status time too, which a program that sets the modification time back cannot set; a file
-  // renamed over this one, which is then unlinked, changes neither this file's bytes nor, here, the answer).
+  // good when the render was asked to stop or the file changed since it was opened (FileState).
   bool Fill(int64_t at)
   {
     if (at >= _windowAt && at < _windowAt + int64_t(_window.size()))
       return true;
     if (_changed || at < 0 || at >= _size)
       return false;
-    struct stat st;
-    _changed = RenderInterruption() != 0 || ::fstat(_fd, &st) != 0 || st.st_size != _size ||
-               st.st_mtim.tv_sec != _modified.tv_sec || st.st_mtim.tv_nsec != _modified.tv_nsec ||
-               (st.st_nlink == _links &&
-                (st.st_ctim.tv_sec != _statusChanged.tv_sec || st.st_ctim.tv_nsec != _statusChanged.tv_nsec));
+    _changed = RenderInterruption() != 0 || _state.Changed(_fd);
     if (_changed)
       return false;
     _window.resize(kWindow);
@@ -252,8 +249,10 @@ private:
     while (got < 0 && errno == EINTR && RenderInterruption() == 0);
     _window.resize(got > 0 ? size_t(got) : 0);
     _windowAt = at;
-    // A read that fails, or finds the file shorter than it was, ends the stream as a changed file does.
-    _changed = got <= 0;
+    // A read that fails, or finds the file shorter than it was, ends the stream as a changed file does; so does a
+    // change while it read, which may have left it some old bytes and some new (a write changes the file's times
+    // before its bytes).
+    _changed = got <= 0 || _state.Changed(_fd);
     return !_changed;
   }
 
@@ -410,8 +409,7 @@ private:
 
   int _fd;
   int64_t _size;
-  struct timespec _modified = {}, _statusChanged = {};
-  nlink_t _links = 0;
+  FileState _state;
   bool _changed = false;
   // The window of the file last read, and where it starts.
   std::vector<unsigned char> _window;

@@ -205,4 +205,29 @@ JsonRead ReadJsonFile(const std::string& path, Json* out, std::string* why, Json
 
 template JsonRead ReadJsonFile(const std::string&, nlohmann::json*, std::string*, JsonChecks);
 template JsonRead ReadJsonFile(const std::string&, nlohmann::ordered_json*, std::string*, JsonChecks);
+FileState::FileState(int fd)
+{
+  struct stat st;
+  _known = ::fstat(fd, &st) == 0;
+  if (_known)
+  {
+    _size = (long long)st.st_size;
+    _modified = st.st_mtim;
+    _statusChanged = st.st_ctim;
+    _links = (unsigned long long)st.st_nlink;
+  }
+}
+
+bool FileState::Changed(int fd) const
+{
+  struct stat st;
+  if (!_known || ::fstat(fd, &st) != 0)
+    return true;
+  const auto same = [](const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+  };
+  // A change of links (the file renamed over, then unlinked) changes the status time alone.
+  return (long long)st.st_size != _size || !same(st.st_mtim, _modified) ||
+         ((unsigned long long)st.st_nlink == _links && !same(st.st_ctim, _statusChanged));
+}
 }  // namespace hostrt

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,24 @@ using ReadFile = std::unique_ptr<std::FILE, FileCloser>;
 // refused). Null with a one-line reason otherwise: the system's words, or "not a regular file"; error gets the
 // system's error number (EISDIR for a folder, 0 for another file that is no regular file).
 ReadFile OpenRegularFile(const std::string& path, std::string* why, int* error = nullptr);
+
+// A file open for reading as it was when the state was taken, to tell whether another program changed it since:
+// its size, its modification and status-change times and its links.
+class FileState
+{
+public:
+  explicit FileState(int fd);
+  // Whether the file open as fd has another size now, or was written: a write changes the status time too, which a
+  // program that sets the modification time back cannot set. A file renamed over this one, which is then
+  // unlinked, changes neither this file's bytes nor the answer. A file that cannot be looked at has changed.
+  bool Changed(int fd) const;
+
+private:
+  bool _known = false;
+  long long _size = 0;
+  struct timespec _modified = {}, _statusChanged = {};
+  unsigned long long _links = 0;
+};
 
 // How deep lists and objects may nest in a JSON file from outside: far more than a file needs, few enough
 // that reading, evaluating and printing what it holds stay within the stack.
