@@ -205,6 +205,7 @@ JsonRead ReadJsonFile(const std::string& path, Json* out, std::string* why, Json
 
 template JsonRead ReadJsonFile(const std::string&, nlohmann::json*, std::string*, JsonChecks);
 template JsonRead ReadJsonFile(const std::string&, nlohmann::ordered_json*, std::string*, JsonChecks);
+
 FileState::FileState(int fd)
 {
   struct stat st;
