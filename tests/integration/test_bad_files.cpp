@@ -124,9 +124,8 @@ protected:
                            bool thumbnail) const
   {
     const fs::path source = kData / "formats" / "rgb.jpg";
-    std::ifstream made(Made(name, command, source), std::ios::binary), small(source, std::ios::binary);
-    std::string coded{std::istreambuf_iterator<char>(made), {}};
-    const std::string original{std::istreambuf_iterator<char>(small), {}};
+    std::string coded = Bytes(Made(name, command, source));
+    const std::string original = Bytes(source);
     size_t frame = coded.find("\xff\xc0");
     if (frame == std::string::npos)
       frame = coded.find("\xff\xc2");
@@ -140,6 +139,22 @@ protected:
       coded.insert(2, "\xff\xe1" + std::string{char(length >> 8), char(length)} + content);
     }
     return Text(name, coded);
+  }
+  // A file's bytes.
+  static std::string Bytes(const fs::path& path)
+  {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  // A JPEG whose last scan is repeated `times` times more before its end marker, as the file name.
+  std::string WithLastScanRepeated(const std::string& name, const std::string& jpeg, int times) const
+  {
+    const std::string coded = Bytes(jpeg);
+    const size_t last = coded.rfind("\xff\xda");
+    std::string repeated = coded.substr(0, coded.size() - 2);
+    for (int i = 0; i < times; ++i)
+      repeated += coded.substr(last, coded.size() - 2 - last);
+    return Text(name, repeated + coded.substr(coded.size() - 2));
   }
   // What a program of libjpeg's (cjpeg, djpeg, jpegtran) makes of a file, as the file name.
   std::string Made(const std::string& name, const std::string& command, const fs::path& from) const
@@ -282,8 +297,7 @@ TEST_F(BadFilesTest, UnusableImagesAreRefusedWithTheirReason)
        IMAGERESULT::WRONGTYPE, "JPEG error: Premature end of JPEG file"},
       {"JPEG scan header cut before its length",
        [&] {
-         std::ifstream in(kData / "formats" / "rgb.jpg", std::ios::binary);
-         const std::string coded{std::istreambuf_iterator<char>(in), {}};
+         const std::string coded = Bytes(kData / "formats" / "rgb.jpg");
          return Text("cut_scan.jpg", coded.substr(0, coded.find("\xff\xda") + 2));
        },
        IMAGERESULT::WRONGTYPE, "JPEG error: Premature end of JPEG file"},
@@ -291,9 +305,7 @@ TEST_F(BadFilesTest, UnusableImagesAreRefusedWithTheirReason)
        [&] {
          // Two bytes into the data of its first scan (of three components, its header of 14 bytes).
          const std::string progressive = Made("progressive.jpg", "jpegtran -progressive", kData / "formats" / "rgb.jpg");
-         std::ifstream in(progressive, std::ios::binary);
-         const std::string coded{std::istreambuf_iterator<char>(in), {}};
-         return CutWithHole(progressive, coded.find("\xff\xda") + 16);
+         return CutWithHole(progressive, Bytes(progressive).find("\xff\xda") + 16);
        },
        IMAGERESULT::FILEERROR, "JPEG error: Premature end of JPEG file"},
       // A progressive JPEG whose last scan (of a component's coefficients 1 to 63) is repeated 3000 times: the
@@ -303,13 +315,7 @@ TEST_F(BadFilesTest, UnusableImagesAreRefusedWithTheirReason)
        [&] {
          const std::string script = Text("scans.txt", "0 1 2: 0 0 0 0;\n0: 1 63 0 0;\n1: 1 63 0 0;\n2: 1 63 0 0;\n");
          const std::string scans = Made("scans.jpg", "cjpeg -scans '" + script + "'", kData / "formats" / "rgb.ppm");
-         std::ifstream in(scans, std::ios::binary);
-         const std::string coded{std::istreambuf_iterator<char>(in), {}};
-         const size_t last = coded.rfind("\xff\xda");
-         std::string repeated = coded.substr(0, coded.size() - 2);
-         for (int i = 0; i < 3000; ++i)
-           repeated += coded.substr(last, coded.size() - 2 - last);
-         return Text("many_scans.jpg", repeated + coded.substr(coded.size() - 2));
+         return WithLastScanRepeated("many_scans.jpg", scans, 3000);
        },
        IMAGERESULT::FILEERROR, "JPEG error: Premature end of JPEG file"},
       // JPEG headers that claim 65500 x 65500 pixels in a few hundred bytes: refused by the picture's own frame
@@ -432,13 +438,7 @@ TEST_F(BadFilesTest, AReadStopsWhenTheRenderIsInterrupted)
   script.resize(script.rfind("0: 9 9 1 0;"));
   script += "0: 10 63 0 0;\n";
   const std::string scans = Made("scans.jpg", "cjpeg -grayscale -arithmetic -scans '" + Text("scans.txt", script) + "'", flat);
-  std::ifstream in(scans, std::ios::binary);
-  const std::string coded{std::istreambuf_iterator<char>(in), {}};
-  const size_t last = coded.rfind("\xff\xda");
-  std::string repeated = coded.substr(0, coded.size() - 2);
-  for (int i = 0; i < 796; ++i)
-    repeated += coded.substr(last, coded.size() - 2 - last);
-  const std::string many = Text("many_scans.jpg", repeated + coded.substr(coded.size() - 2));
+  const std::string many = WithLastScanRepeated("many_scans.jpg", scans, 796);
   std::chrono::steady_clock::time_point asked;
   std::thread stopper([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -505,11 +505,7 @@ TEST_F(BadFilesTest, EachFormatTheHostReadsGivesItsPicture)
         ppm << char(x * 4) << char(y * 7) << char((x / 8 + y / 8) % 2 ? 230 : 20);
   }
   const std::string baseline = Made("baseline.jpg", "cjpeg", source);
-  std::string coded;
-  {
-    std::ifstream in(baseline, std::ios::binary);
-    coded.assign(std::istreambuf_iterator<char>(in), {});
-  }
+  const std::string coded = Bytes(baseline);
   const auto segment = [](unsigned char marker, const std::string& content) {
     const size_t length = content.size() + 2;
     return std::string{'\xff', char(marker), char(length >> 8), char(length & 0xFF)} + content;
