@@ -4,6 +4,7 @@
 // file and the reason.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -838,6 +839,90 @@ TEST_F(BadFilesTest, APictureRewrittenWhileItIsReadIsNeverMixed)
     EXPECT_TRUE(image.rgba == before.rgba || image.rgba == after.rgba) << "a picture of old and new bytes";
   else
     EXPECT_EQ(error, "cannot read image " + path + ": the file changed while it was read");
+}
+
+// Another program changes what is said about a picture while it is read, once the reader has begun: a change of
+// its permissions, names or access time leaves its bytes, and the picture reads as it is (such a change was taken
+// for a write); a rewrite of its last 4 MB whose modification time is set back is a write all the same, never
+// read half old, half new.
+TEST_F(BadFilesTest, OnlyAWriteWhileAPictureIsReadChangesIt)
+{
+  const std::string header = "P6\n2000 2000\n255\n";
+  std::string pixels(size_t(2000) * 2000 * 3, '\0');
+  uint32_t state = 11;
+  for (char& c : pixels)
+    c = char((state = state * 1664525u + 1013904223u) >> 24);
+  const std::string other(4u << 20, 'x');
+  std::string rewritten = pixels;
+  rewritten.replace(rewritten.size() - other.size(), other.size(), other);
+  const struct
+  {
+    const char* what;
+    std::function<void(const std::string&)> change;
+    bool written;
+  } rows[] = {
+      {"its permissions changed", [](const std::string& p) { ::chmod(p.c_str(), 0600); }, false},
+      {"renamed and renamed back",
+       [](const std::string& p) {
+         ::rename(p.c_str(), (p + ".moved").c_str());
+         ::rename((p + ".moved").c_str(), p.c_str());
+       },
+       false},
+      {"linked and unlinked",
+       [](const std::string& p) {
+         ::link(p.c_str(), (p + ".link").c_str());
+         ::unlink((p + ".link").c_str());
+       },
+       false},
+      {"its access time set",
+       [](const std::string& p) {
+         const struct timespec times[2] = {{1000000000, 0}, {0, UTIME_OMIT}};
+         ::utimensat(AT_FDCWD, p.c_str(), times, 0);
+       },
+       false},
+      {"rewritten in place, its modification time set back",
+       [&](const std::string& p) {
+         struct stat st = {};
+         const int fd = ::open(p.c_str(), O_WRONLY);
+         if (fd < 0 || ::fstat(fd, &st) != 0 ||
+             ::pwrite(fd, other.data(), other.size(), off_t(st.st_size) - off_t(other.size())) != ssize_t(other.size()))
+           ADD_FAILURE() << "cannot rewrite " << p;
+         const struct timespec times[2] = {st.st_atim, st.st_mtim};
+         ::futimens(fd, times);
+         ::close(fd);
+       },
+       true},
+  };
+  hostrt::FloatImage before, after, image;
+  std::string error;
+  ASSERT_TRUE(hostrt::ReadImage(Text("after.ppm", header + rewritten), after, &error)) << error;
+  for (const auto& row : rows)
+  {
+    SCOPED_TRACE(row.what);
+    const std::string path = Text("noise.ppm", header + pixels);
+    ASSERT_TRUE(hostrt::ReadImage(path, before, &error)) << error;
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, path.c_str(), IN_ACCESS), 0);
+    // The change comes with the reader's first read, while megabytes are still to be read.
+    std::thread changer([&] {
+      pollfd ready{watch, POLLIN, 0};
+      if (::poll(&ready, 1, 60000) == 1)
+        row.change(path);
+    });
+    const bool read = hostrt::ReadImage(path, image, &error);
+    changer.join();
+    ::close(watch);
+    if (!row.written)
+    {
+      ASSERT_TRUE(read) << error;
+      EXPECT_TRUE(image.rgba == before.rgba);
+    }
+    else if (read)
+      EXPECT_TRUE(image.rgba == before.rgba || image.rgba == after.rgba) << "a picture of old and new bytes";
+    else
+      EXPECT_EQ(error, "cannot read image " + path + ": the file changed while it was read");
+  }
 }
 
 // Stereo maps that cannot be sampled: a link to an object that is no shader is left alone, and a bitmap map

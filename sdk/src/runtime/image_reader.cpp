@@ -343,11 +343,17 @@ IMAGERESULT ReadWithLibrary(const Header& file, Filesystem::IOProxy& reader, Rea
   const std::string& path = file.path;
   const std::string& format = file.format;
   const unsigned long long limit = file.limit;
-  // A failed read of an interrupted render fails for the interruption.
+  const auto changed = [&] {
+    const auto* stoppable = dynamic_cast<const StoppableFileReader*>(&reader);
+    return stoppable && stoppable->Changed();
+  };
+  // A failed read of an interrupted render fails for the interruption; one of a file another program changed
+  // meanwhile says so, whatever the library made of the read that ended short.
   const auto failed = [&](IMAGERESULT result, const std::string& reason) {
     const int signal = RenderInterruption();
-    return signal ? Fail(IMAGERESULT::FILEERROR, path, InterruptionText(signal), why)
-                  : Fail(result, path, format == "tiff" ? TiffReason(reason) : reason, why);
+    return signal      ? Fail(IMAGERESULT::FILEERROR, path, InterruptionText(signal), why)
+           : changed() ? Fail(IMAGERESULT::FILEERROR, path, "the file changed while it was read", why)
+                       : Fail(result, path, format == "tiff" ? TiffReason(reason) : reason, why);
   };
   // A file too short for the pixels it claims: PNG counts its compressed data, the others the whole file.
   const auto tooShort = [&](long double width, long double height, long double least) {
@@ -458,8 +464,7 @@ IMAGERESULT ReadWithLibrary(const Header& file, Filesystem::IOProxy& reader, Rea
     // left black: the picture is unreadable all the same.
     if (!ok || in->has_error() || RenderInterruption())
       return failed(IMAGERESULT::FILEERROR, OneLine(in->geterror()));
-    const auto* stoppable = dynamic_cast<const StoppableFileReader*>(&reader);
-    if (stoppable && stoppable->Changed())
+    if (changed())
       return Fail(IMAGERESULT::FILEERROR, path, "the file changed while it was read", why);
     if (!in->close())
       return failed(IMAGERESULT::FILEERROR, OneLine(in->geterror()));

@@ -2,6 +2,8 @@
 #include "regular_file.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -208,6 +210,15 @@ template JsonRead ReadJsonFile(const std::string&, nlohmann::ordered_json*, std:
 
 FileState::FileState(int fd)
 {
+  // The watch comes first, so that any write after the state below is reported. It is set on the open file itself
+  // (its name in /proc), not on whatever its path leads to by now.
+  _watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  const std::string own = "/proc/self/fd/" + std::to_string(fd);
+  if (_watch >= 0 && ::inotify_add_watch(_watch, own.c_str(), IN_MODIFY) < 0)
+  {
+    ::close(_watch);
+    _watch = -1;
+  }
   struct stat st;
   _known = ::fstat(fd, &st) == 0;
   if (_known)
@@ -219,6 +230,12 @@ FileState::FileState(int fd)
   }
 }
 
+FileState::~FileState()
+{
+  if (_watch >= 0)
+    ::close(_watch);
+}
+
 bool FileState::Changed(int fd) const
 {
   struct stat st;
@@ -227,8 +244,24 @@ bool FileState::Changed(int fd) const
   const auto same = [](const struct timespec& a, const struct timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
   };
+  if ((long long)st.st_size != _size || !same(st.st_mtim, _modified))
+    return true;
+  if (_watch >= 0)
+  {
+    // Any event is a write (the watch asks for nothing else, and a lost one is reported too); an error other than
+    // none waiting is not known to be none. Events read are gone from the queue, so the answer is kept.
+    if (!_written)
+    {
+      alignas(struct inotify_event) char events[sizeof(struct inotify_event) + NAME_MAX + 1];
+      ssize_t n;
+      do
+        n = ::read(_watch, events, sizeof events);
+      while (n < 0 && errno == EINTR);
+      _written = n > 0 || (n < 0 && errno != EAGAIN);
+    }
+    return _written;
+  }
   // A change of links (the file renamed over, then unlinked) changes the status time alone.
-  return (long long)st.st_size != _size || !same(st.st_mtim, _modified) ||
-         ((unsigned long long)st.st_nlink == _links && !same(st.st_ctim, _statusChanged));
+  return (unsigned long long)st.st_nlink == _links && !same(st.st_ctim, _statusChanged);
 }
 }  // namespace hostrt

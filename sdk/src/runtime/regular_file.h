@@ -24,18 +24,26 @@ using ReadFile = std::unique_ptr<std::FILE, FileCloser>;
 ReadFile OpenRegularFile(const std::string& path, std::string* why, int* error = nullptr);
 
 // A file open for reading as it was when the state was taken, to tell whether another program changed it since:
-// its size, its modification and status-change times and its links.
+// its size and modification time, and every write to it as the system reports it (inotify). Where no such watch
+// can be set (no inotify, too many watches), its status-change time and links stand in for the writes.
 class FileState
 {
 public:
   explicit FileState(int fd);
-  // Whether the file open as fd has another size now, or was written: a write changes the status time too, which a
-  // program that sets the modification time back cannot set. A file renamed over this one, which is then
-  // unlinked, changes neither this file's bytes nor the answer. A file that cannot be looked at has changed.
+  ~FileState();
+  FileState(const FileState&) = delete;
+  FileState& operator=(const FileState&) = delete;
+  // Whether the file open as fd has another size now, or was written. A write the system reports counts even when
+  // a program set the modification time back; what changes the file's status alone (its permissions, times set,
+  // its names: renamed, linked, renamed over and unlinked) does not, since its bytes stay. Without a watch a changed
+  // status time counts as a write (a program that sets the modification time back cannot set it), unless the
+  // links changed. A file that cannot be looked at has changed.
   bool Changed(int fd) const;
 
 private:
   bool _known = false;
+  int _watch = -1;  // the inotify descriptor that reports the file's writes; -1 without one
+  mutable bool _written = false;  // a write was reported
   long long _size = 0;
   struct timespec _modified = {}, _statusChanged = {};
   unsigned long long _links = 0;
