@@ -540,6 +540,16 @@ TEST_F(BadFilesTest, EachFormatTheHostReadsGivesItsPicture)
       Made("sampled_444.jpg", "cjpeg -sample 1x1 -quality 100", source),
       Made("grey.jpg", "cjpeg -grayscale", source),
       Made("optimized.jpg", "jpegtran -optimize -copy none", baseline),
+      // A scan for each component, and a progressive frame of a dozen scans, some refining one component alone,
+      // arithmetic coded with restarts: each scan is a read of its own.
+      Made("one_component_a_scan.jpg", "jpegtran -restart 2B -scans " + Text("each.scans", "0;\n1;\n2;\n"),
+           baseline),
+      Made("scans_refining_a_component.jpg",
+           "jpegtran -arithmetic -restart 1 -scans " +
+               Text("refining.scans", "0 1 2: 0 0 0 2;\n0: 1 5 0 2;\n0: 6 63 0 2;\n1: 1 63 0 1;\n2: 1 63 0 1;\n"
+                                      "0 1 2: 0 0 2 1;\n0: 1 63 2 1;\n1: 1 63 1 0;\n2: 1 63 1 0;\n"
+                                      "0 1 2: 0 0 1 0;\n0: 1 63 1 0;\n"),
+           baseline),
       (kData / "jpeg_cmyk_adobe.jpg").string(),
       (kData / "jpeg_ycck_adobe.jpg").string(),
   };
