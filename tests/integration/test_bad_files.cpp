@@ -801,6 +801,12 @@ TEST_F(BadFilesTest, AJpegChangedWhileItIsReadGivesOneReason)
           << line;
     }
     EXPECT_LE(reasons, 1) << r.err;
+    // The reason is the change, not what the JPEG library or a check made of a file cut short or other.
+    if (reasons == 1)
+    {
+      EXPECT_NE(r.err.find("cannot read image " + mask + ": the file changed while it was read\n"), std::string::npos)
+          << r.err;
+    }
   }
 }
 

@@ -87,8 +87,8 @@ long double FileBytes(std::FILE* f)
 class StoppableFileReader final : public Filesystem::IOProxy
 {
 public:
-  StoppableFileReader(const std::string& path, int fd, long double bytes)
-      : IOProxy(path, Read), _fd(fd), _size(int64_t(bytes)), _state(fd)
+  StoppableFileReader(const std::string& path, int fd, long double bytes, std::unique_ptr<FileState> opened)
+      : IOProxy(path, Read), _fd(fd), _size(int64_t(bytes)), _state(std::move(opened))
   {
   }
   const char* proxytype() const override { return "stoppable file"; }
@@ -121,18 +121,20 @@ public:
   // Whether the file changed while it was read: some readers take a read cut short for the file's end and
   // answer true, the rest of their picture left as it was.
   bool Changed() const { return _changed; }
+  // Whether the file has changed by now since it was opened.
+  bool ChangedSinceOpened() const { return _state->Changed(_fd); }
 
 private:
   bool Stopped()
   {
-    _changed = _changed || (!_stopped && _state.Changed(_fd));
+    _changed = _changed || (!_stopped && _state->Changed(_fd));
     _stopped = _stopped || _changed || RenderInterruption() != 0;
     return _stopped;
   }
 
   int _fd;
   int64_t _size;
-  FileState _state;
+  std::unique_ptr<FileState> _state;
   bool _stopped = false, _changed = false;
 };
 
@@ -343,9 +345,11 @@ IMAGERESULT ReadWithLibrary(const Header& file, Filesystem::IOProxy& reader, Rea
   const std::string& path = file.path;
   const std::string& format = file.format;
   const unsigned long long limit = file.limit;
+  // Whether the file changed since it was opened: by now, for a read that failed (a file cut short may end a read
+  // before the reader looked); while it was read, for one that did not.
+  const auto* stoppable = dynamic_cast<const StoppableFileReader*>(&reader);
   const auto changed = [&] {
-    const auto* stoppable = dynamic_cast<const StoppableFileReader*>(&reader);
-    return stoppable && stoppable->Changed();
+    return stoppable ? stoppable->Changed() || stoppable->ChangedSinceOpened() : JpegStreamFileChanged(reader);
   };
   // A failed read of an interrupted render fails for the interruption; one of a file another program changed
   // meanwhile says so, whatever the library made of the read that ended short.
@@ -464,7 +468,7 @@ IMAGERESULT ReadWithLibrary(const Header& file, Filesystem::IOProxy& reader, Rea
     // left black: the picture is unreadable all the same.
     if (!ok || in->has_error() || RenderInterruption())
       return failed(IMAGERESULT::FILEERROR, OneLine(in->geterror()));
-    if (changed())
+    if (stoppable && stoppable->Changed())
       return Fail(IMAGERESULT::FILEERROR, path, "the file changed while it was read", why);
     if (!in->close())
       return failed(IMAGERESULT::FILEERROR, OneLine(in->geterror()));
@@ -528,6 +532,9 @@ IMAGERESULT ReadImagePixels(const std::string& path, ReadPixels* out, std::strin
                   reason, why);
   }
 
+  // Changes count from here: the checks below and the library then read the file as it was when it was opened,
+  // or it fails as changed.
+  auto opened = std::make_unique<FileState>(::fileno(file.get()));
   // The checks read the file opened here, not the path again.
   const FileHead head = FirstBytes(file.get());
   const std::string format = FormatOf(head, path);
@@ -581,12 +588,12 @@ IMAGERESULT ReadImagePixels(const std::string& path, ReadPixels* out, std::strin
   std::unique_ptr<Filesystem::IOProxy> reader;
   if (format == "jpeg")
   {
-    reader = OpenJpegStream(path, ::fileno(file.get()), fileBytes);
+    reader = OpenJpegStream(path, ::fileno(file.get()), fileBytes, std::move(opened));
     if (!reader)
       return Fail(IMAGERESULT::FILEERROR, path, std::strerror(errno), why);
   }
   else
-    reader = std::make_unique<StoppableFileReader>(path, ::fileno(file.get()), fileBytes);
+    reader = std::make_unique<StoppableFileReader>(path, ::fileno(file.get()), fileBytes, std::move(opened));
 
   // The libraries' words on standard error go into the reason, or nowhere when the picture reads.
   const TiffLayout tiff = format == "tiff" ? TiffFirstImage(file.get(), fileBytes) : TiffLayout();
