@@ -810,57 +810,11 @@ TEST_F(BadFilesTest, AJpegChangedWhileItIsReadGivesOneReason)
   }
 }
 
-// A picture rewritten in place by another program while it is read (the same size, its last 4 MB other bytes),
-// after the reader's first few reads of a megabyte: the read fails, or gives the picture as it was or as it
-// became, never one made of both (an uncompressed picture was read half old, half new).
-TEST_F(BadFilesTest, APictureRewrittenWhileItIsReadIsNeverMixed)
-{
-  const std::string header = "P6\n2000 2000\n255\n";
-  std::string pixels(size_t(2000) * 2000 * 3, '\0');
-  uint32_t state = 7;
-  for (char& c : pixels)
-    c = char((state = state * 1664525u + 1013904223u) >> 24);
-  std::string rewritten = pixels;
-  const size_t tail = rewritten.size() - (4u << 20);
-  std::transform(rewritten.begin() + tail, rewritten.end(), rewritten.begin() + tail, [](char c) { return char(~c); });
-  hostrt::FloatImage before, after, image;
-  std::string error;
-  ASSERT_TRUE(hostrt::ReadImage(Text("after.ppm", header + rewritten), after, &error)) << error;
-  const std::string path = Text("noise.ppm", header + pixels);
-  ASSERT_TRUE(hostrt::ReadImage(path, before, &error)) << error;
-
-  const int watch = ::inotify_init1(IN_CLOEXEC);
-  ASSERT_GE(watch, 0);
-  ASSERT_GE(::inotify_add_watch(watch, path.c_str(), IN_ACCESS), 0);
-  std::thread changer([&] {
-    // Each read of the file is an event; a few make the reader's first megabytes.
-    for (int reads = 0; reads < 6;)
-    {
-      pollfd ready{watch, POLLIN, 0};
-      if (::poll(&ready, 1, 60000) != 1)
-        return;
-      char events[4096];
-      const ssize_t got = ::read(watch, events, sizeof events);
-      for (ssize_t at = 0; at < got; at += ssize_t(sizeof(inotify_event) + ((inotify_event*)(events + at))->len))
-        ++reads;
-    }
-    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
-    file.seekp(std::streamoff(header.size() + tail));
-    file.write(rewritten.data() + tail, std::streamsize(rewritten.size() - tail));
-  });
-  const bool read = hostrt::ReadImage(path, image, &error);
-  changer.join();
-  ::close(watch);
-  if (read)
-    EXPECT_TRUE(image.rgba == before.rgba || image.rgba == after.rgba) << "a picture of old and new bytes";
-  else
-    EXPECT_EQ(error, "cannot read image " + path + ": the file changed while it was read");
-}
-
 // Another program changes what is said about a picture while it is read, once the reader has begun: a change of
 // its permissions, names or access time leaves its bytes, and the picture reads as it is (such a change was taken
-// for a write); a rewrite of its last 4 MB whose modification time is set back is a write all the same, never
-// read half old, half new.
+// for a write); a rewrite of its last 4 MB in place, after the reader's first few reads of a megabyte or with its
+// modification time set back, fails the read, or gives the picture as it was or as it became, never one made of
+// both (an uncompressed picture was read half old, half new).
 TEST_F(BadFilesTest, OnlyAWriteWhileAPictureIsReadChangesIt)
 {
   const std::string header = "P6\n2000 2000\n255\n";
@@ -876,6 +830,7 @@ TEST_F(BadFilesTest, OnlyAWriteWhileAPictureIsReadChangesIt)
     const char* what;
     std::function<void(const std::string&)> change;
     bool written;
+    int afterReads = 1;  // the reader's reads before the change
   } rows[] = {
       {"its permissions changed", [](const std::string& p) { ::chmod(p.c_str(), 0600); }, false},
       {"renamed and renamed back",
@@ -908,6 +863,13 @@ TEST_F(BadFilesTest, OnlyAWriteWhileAPictureIsReadChangesIt)
          ::close(fd);
        },
        true},
+      {"rewritten in place after six reads",
+       [&](const std::string& p) {
+         std::fstream file(p, std::ios::binary | std::ios::in | std::ios::out);
+         file.seekp(std::streamoff(header.size() + pixels.size() - other.size()));
+         file.write(other.data(), std::streamsize(other.size()));
+       },
+       true, 6},
   };
   hostrt::FloatImage before, after, image;
   std::string error;
@@ -920,11 +882,20 @@ TEST_F(BadFilesTest, OnlyAWriteWhileAPictureIsReadChangesIt)
     const int watch = ::inotify_init1(IN_CLOEXEC);
     ASSERT_GE(watch, 0);
     ASSERT_GE(::inotify_add_watch(watch, path.c_str(), IN_ACCESS), 0);
-    // The change comes with the reader's first read, while megabytes are still to be read.
+    // The change comes with the reader's first reads (each read of the file an event), while megabytes are still
+    // to be read.
     std::thread changer([&] {
-      pollfd ready{watch, POLLIN, 0};
-      if (::poll(&ready, 1, 60000) == 1)
-        row.change(path);
+      for (int reads = 0; reads < row.afterReads;)
+      {
+        pollfd ready{watch, POLLIN, 0};
+        if (::poll(&ready, 1, 60000) != 1)
+          return;
+        char events[4096];
+        const ssize_t got = ::read(watch, events, sizeof events);
+        for (ssize_t at = 0; at < got; at += ssize_t(sizeof(inotify_event) + ((inotify_event*)(events + at))->len))
+          ++reads;
+      }
+      row.change(path);
     });
     const bool read = hostrt::ReadImage(path, image, &error);
     changer.join();
