@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -208,17 +210,108 @@ JsonRead ReadJsonFile(const std::string& path, Json* out, std::string* why, Json
 template JsonRead ReadJsonFile(const std::string&, nlohmann::json*, std::string*, JsonChecks);
 template JsonRead ReadJsonFile(const std::string&, nlohmann::ordered_json*, std::string*, JsonChecks);
 
+namespace
+{
+// The process's one inotify instance, which reports writes to the files being read. Closing an instance that
+// watched a file waits for the kernel's grace period (milliseconds), too long for each picture read: each read
+// adds its watch here and takes it off again. The events of all watches are read by whichever read looks first
+// and counted for their watch; reads of one file share its watch.
+class WriteWatches
+{
+public:
+  static WriteWatches& Get()
+  {
+    static WriteWatches watches;
+    return watches;
+  }
+
+  // The watch of the file open as fd and the writes counted for it so far; -1 where none can be set.
+  int Add(int fd, unsigned long long* writes)
+  {
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (_inotify < 0)
+      return -1;
+    const std::string own = "/proc/self/fd/" + std::to_string(fd);
+    const int wd = ::inotify_add_watch(_inotify, own.c_str(), IN_MODIFY);
+    if (wd < 0)
+      return -1;
+    // Writes reported before the watch was this read's count for the reads before it.
+    Drain();
+    Watch& watch = _watches[wd];
+    ++watch.readers;
+    *writes = watch.writes;
+    return wd;
+  }
+
+  void Remove(int wd)
+  {
+    std::lock_guard<std::mutex> lock(_mutex);
+    const auto found = _watches.find(wd);
+    if (found == _watches.end() || --found->second.readers > 0)
+      return;
+    ::inotify_rm_watch(_inotify, wd);
+    _watches.erase(found);
+  }
+
+  // Whether a write to the watched file was reported since the given count.
+  bool WrittenSince(int wd, unsigned long long writes)
+  {
+    std::lock_guard<std::mutex> lock(_mutex);
+    Drain();
+    const auto found = _watches.find(wd);
+    return found == _watches.end() || found->second.writes != writes;
+  }
+
+private:
+  struct Watch
+  {
+    int readers = 0;
+    unsigned long long writes = 0;
+  };
+
+  WriteWatches() : _inotify(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+
+  // Counts the events waiting. A lost event (the queue overflowed) or a queue that cannot be read counts as a
+  // write to every file watched.
+  void Drain()
+  {
+    alignas(struct inotify_event) char events[16 * (sizeof(struct inotify_event) + NAME_MAX + 1)];
+    for (;;)
+    {
+      const ssize_t n = ::read(_inotify, events, sizeof events);
+      if (n < 0 && errno == EINTR)
+        continue;
+      if (n <= 0)
+      {
+        if (n == 0 || errno != EAGAIN)
+          for (auto& [wd, watch] : _watches)
+            ++watch.writes;
+        return;
+      }
+      for (ssize_t at = 0; at + ssize_t(sizeof(struct inotify_event)) <= n;)
+      {
+        const auto* event = reinterpret_cast<const struct inotify_event*>(events + at);
+        if (event->mask & IN_Q_OVERFLOW)
+          for (auto& [wd, watch] : _watches)
+            ++watch.writes;
+        else if (const auto found = _watches.find(event->wd); found != _watches.end())
+          ++found->second.writes;
+        at += ssize_t(sizeof(struct inotify_event) + event->len);
+      }
+    }
+  }
+
+  std::mutex _mutex;
+  const int _inotify;
+  std::map<int, Watch> _watches;
+};
+}  // namespace
+
 FileState::FileState(int fd)
 {
   // The watch comes first, so that any write after the state below is reported. It is set on the open file itself
   // (its name in /proc), not on whatever its path leads to by now.
-  _watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  const std::string own = "/proc/self/fd/" + std::to_string(fd);
-  if (_watch >= 0 && ::inotify_add_watch(_watch, own.c_str(), IN_MODIFY) < 0)
-  {
-    ::close(_watch);
-    _watch = -1;
-  }
+  _watch = WriteWatches::Get().Add(fd, &_writes);
   struct stat st;
   _known = ::fstat(fd, &st) == 0;
   if (_known)
@@ -233,7 +326,7 @@ FileState::FileState(int fd)
 FileState::~FileState()
 {
   if (_watch >= 0)
-    ::close(_watch);
+    WriteWatches::Get().Remove(_watch);
 }
 
 bool FileState::Changed(int fd) const
@@ -246,21 +339,9 @@ bool FileState::Changed(int fd) const
   };
   if ((long long)st.st_size != _size || !same(st.st_mtim, _modified))
     return true;
+  // Any event is a write: the watch asks for nothing else.
   if (_watch >= 0)
-  {
-    // Any event is a write (the watch asks for nothing else, and a lost one is reported too); an error other than
-    // none waiting is not known to be none. Events read are gone from the queue, so the answer is kept.
-    if (!_written)
-    {
-      alignas(struct inotify_event) char events[sizeof(struct inotify_event) + NAME_MAX + 1];
-      ssize_t n;
-      do
-        n = ::read(_watch, events, sizeof events);
-      while (n < 0 && errno == EINTR);
-      _written = n > 0 || (n < 0 && errno != EAGAIN);
-    }
-    return _written;
-  }
+    return WriteWatches::Get().WrittenSince(_watch, _writes);
   // A change of links (the file renamed over, then unlinked) changes the status time alone.
   return (unsigned long long)st.st_nlink == _links && !same(st.st_ctim, _statusChanged);
 }

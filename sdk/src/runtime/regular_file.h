@@ -42,8 +42,8 @@ public:
 
 private:
   bool _known = false;
-  int _watch = -1;  // the inotify descriptor that reports the file's writes; -1 without one
-  mutable bool _written = false;  // a write was reported
+  int _watch = -1;                // the watch that reports the file's writes; -1 without one
+  unsigned long long _writes = 0;  // the writes counted for the watch when the state was taken
   long long _size = 0;
   struct timespec _modified = {}, _statusChanged = {};
   unsigned long long _links = 0;
