@@ -173,7 +173,6 @@ int CommitOutputs(hostrt::ReplacementSet* files)
 void PrintReason(const std::string& reason)
 {
   // Names, texts and paths in the reason are shown with their controls escaped, the reason on one line.
-  PrintedBeforeReason();
   PrintError("pantorhost: %s\n", reason);
 }
 

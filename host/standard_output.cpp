@@ -39,10 +39,13 @@ struct TerminalStream
   int (*fd)();
   int* error;  // where the first failed write's errno goes, or null
   std::string held;
+  void (*before)();  // what goes out first on each write, or null
 
   // Writes what is held and data, escaped; false with errno when the descriptor refused it.
   bool Write(std::string_view data, bool whole)
   {
+    if (before)
+      before();
     std::string text = held + std::string(data);
     held.clear();
     if (!whole)
@@ -75,8 +78,15 @@ struct TerminalStream
   }
 };
 
-TerminalStream g_out{[] { return g_printTo; }, &g_outputError, {}};
-TerminalStream g_err{[] { return int(STDERR_FILENO); }, nullptr, {}};
+TerminalStream g_out{[] { return g_printTo; }, &g_outputError, {}, nullptr};
+// While what the subcommand prints goes to standard error too (KeepStandardOutputFor), it is written before
+// anything else there, so that a warning or the reason follows it on a line of its own instead of landing inside
+// one of its lines. Never for a real standard output: flushing it here could end the program by SIGPIPE before
+// its reason is shown.
+TerminalStream g_err{[] { return int(STDERR_FILENO); }, nullptr, {}, [] {
+                       if (g_printTo == STDERR_FILENO)
+                         std::fflush(stdout);
+                     }};
 
 ssize_t WriteStream(void* cookie, const char* data, size_t size)
 {
@@ -159,14 +169,6 @@ void KeepStandardOutputFor(const std::string& output)
 {
   if (NamesStandardOutput(output))
     g_printTo = STDERR_FILENO;
-}
-
-void PrintedBeforeReason()
-{
-  // Only while both streams share standard error: flushing a real standard output here could end the
-  // program by SIGPIPE before its reason is shown.
-  if (g_printTo == STDERR_FILENO)
-    std::fflush(stdout);
 }
 
 bool StandardOutputWritten(std::string* why)

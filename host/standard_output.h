@@ -22,7 +22,4 @@ bool StandardOutputWritten(std::string* why);
 // was redirected into), what the subcommand prints goes to standard error instead, so that a piped picture or
 // scene is not followed by its file name.
 void KeepStandardOutputFor(const std::string& output);
-// Before a reason goes to standard error: what the subcommand printed there in its place (above) is written
-// first, so that the reason follows it on a line of its own instead of landing inside one of its lines.
-void PrintedBeforeReason();
 }  // namespace pantorhost

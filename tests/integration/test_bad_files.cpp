@@ -974,8 +974,7 @@ TEST_F(BadFilesTest, ResourceFilesThatCannotBeReadFailTheStartWithTheirReason)
 {
   const fs::path built = fs::path(PANTOR_PLUGINS_DIR) / "pantor360camr23";
   const std::string tag = "res/description/PantorTag.json", effect = "res/description/Pantor360Cam.json";
-  std::ifstream in(built / tag, std::ios::binary);
-  const std::string tagText((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string tagText = Bytes(built / tag);
   const auto write = [](const std::string& text) {
     return [text](const fs::path& f) { std::ofstream(f, std::ios::binary | std::ios::trunc) << text; };
   };
@@ -1072,9 +1071,7 @@ TEST_F(BadFilesTest, AGroupPictureNoMemoryHoldsIsRefusedWithItsSize)
   fs::create_directories(copy.parent_path());
   fs::copy(fs::path(PANTOR_PLUGINS_DIR) / "pantor360camr23", copy, fs::copy_options::recursive);
   const fs::path file = copy / "res" / "description" / "Pantor360Cam.json";
-  std::ifstream in(file, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  in.close();
+  std::string text = Bytes(file);
   const std::string button = "{\"id\": " + std::to_string(PANTOR360CAM_GRID_FIRST) + ", \"type\": \"bitmapbutton\"";
   ASSERT_NE(text.find(button), std::string::npos);
   text.insert(text.find(button) + button.size(), ", \"size\": 65536, \"size_y\": 65536");

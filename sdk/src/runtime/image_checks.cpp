@@ -339,6 +339,22 @@ bool JpegFrameMarker(int code)
   return code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
 }
 
+int JpegFrame::MostAcross() const
+{
+  int most = 1;
+  for (const Component& c : components)
+    most = std::max(most, c.h);
+  return most;
+}
+
+int JpegFrame::MostDown() const
+{
+  int most = 1;
+  for (const Component& c : components)
+    most = std::max(most, c.v);
+  return most;
+}
+
 JpegFrame ReadJpegFrame(unsigned char marker, const unsigned char* s, size_t size)
 {
   // Precision, height, width, the number of components, then three bytes each: id, sampling factors, table.
@@ -361,14 +377,9 @@ namespace
 // its factors say; 0 for a frame without components.
 long double FewestJpegUnits(const JpegFrame& frame)
 {
-  int maxH = 1, maxV = 1;
-  for (const JpegFrame::Component& c : frame.components)
-  {
-    maxH = std::max(maxH, c.h);
-    maxV = std::max(maxV, c.v);
-  }
-  const bool lossless = frame.marker == 0xC3 || frame.marker == 0xC7 || frame.marker == 0xCB || frame.marker == 0xCF;
-  const long double side = lossless ? 1 : 8, width = (long double)frame.width, height = (long double)frame.height;
+  const int maxH = frame.MostAcross(), maxV = frame.MostDown();
+  const long double side = frame.Lossless() ? 1 : 8;
+  const long double width = (long double)frame.width, height = (long double)frame.height;
   long double fewest = 0;
   for (const JpegFrame::Component& c : frame.components)
   {

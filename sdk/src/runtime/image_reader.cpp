@@ -41,6 +41,8 @@ namespace
 {
 std::atomic<unsigned long long> g_memoryLimit{0};  // 0: the machine's memory
 constexpr size_t kValuesPerRead = size_t(1) << 20;
+// The reason of a read that another program's write to the file made unsound.
+constexpr const char* kChangedWhileRead = "the file changed while it was read";
 
 // The lines of a library's text that say something, without the blanks that end them.
 std::vector<std::string> Lines(const std::string& text)
@@ -356,7 +358,7 @@ IMAGERESULT ReadWithLibrary(const Header& file, Filesystem::IOProxy& reader, Rea
   const auto failed = [&](IMAGERESULT result, const std::string& reason) {
     const int signal = RenderInterruption();
     return signal      ? Fail(IMAGERESULT::FILEERROR, path, InterruptionText(signal), why)
-           : changed() ? Fail(IMAGERESULT::FILEERROR, path, "the file changed while it was read", why)
+           : changed() ? Fail(IMAGERESULT::FILEERROR, path, kChangedWhileRead, why)
                        : Fail(result, path, format == "tiff" ? TiffReason(reason) : reason, why);
   };
   // A file too short for the pixels it claims: PNG counts its compressed data, the others the whole file.
@@ -469,7 +471,7 @@ IMAGERESULT ReadWithLibrary(const Header& file, Filesystem::IOProxy& reader, Rea
     if (!ok || in->has_error() || RenderInterruption())
       return failed(IMAGERESULT::FILEERROR, OneLine(in->geterror()));
     if (stoppable && stoppable->Changed())
-      return Fail(IMAGERESULT::FILEERROR, path, "the file changed while it was read", why);
+      return Fail(IMAGERESULT::FILEERROR, path, kChangedWhileRead, why);
     if (!in->close())
       return failed(IMAGERESULT::FILEERROR, OneLine(in->geterror()));
     *out = std::move(read);

@@ -81,17 +81,12 @@ bool LoneMarker(int code)
 // components, the blocks (samples) of that component in the frame's MCUs, the edges' padding counted.
 int64_t ScanBytes(const JpegFrame& frame, const unsigned char* s, size_t size)
 {
-  const bool lossless = frame.marker == 0xC3 || frame.marker == 0xC7 || frame.marker == 0xCB || frame.marker == 0xCF;
+  const bool lossless = frame.Lossless();
   const bool arithmetic = frame.marker >= 0xC9;
   const int64_t side = lossless ? 1 : 8;
   const int64_t perUnit = lossless ? (arithmetic ? kArithmeticSample : kHuffmanSample)
                                    : (arithmetic ? kArithmeticBlock : kHuffmanBlock);
-  int maxH = 1, maxV = 1;
-  for (const JpegFrame::Component& c : frame.components)
-  {
-    maxH = std::max(maxH, c.h);
-    maxV = std::max(maxV, c.v);
-  }
+  const int maxH = frame.MostAcross(), maxV = frame.MostDown();
   const int64_t across = (frame.width + side * maxH - 1) / (side * maxH);
   const int64_t down = (frame.height + side * maxV - 1) / (side * maxV);
   int64_t units = 0;
