@@ -276,6 +276,105 @@ TEST_F(FileReplaceTest, NamesChangedDuringTheWriteLeadNowhereElse)
   }
 }
 
+// A file or pipe another user put in a sticky folder that others may write is written only where the system
+// lets root write it (fs.protected_regular, fs.protected_fifos): kept owned by the other user, the picture
+// went to that user. Each row is held against the system's own answer, an open for writing of a second file
+// put there alike; a refused write names the system's reason and keeps the file.
+TEST_F(FileReplaceTest, AFileAnotherUserPutInAStickyFolderIsWrittenWhereTheSystemLetsIt)
+{
+  // The rules are the machine's: set for the rows, then put back.
+  struct Settings
+  {
+    const char* names[2] = {"/proc/sys/fs/protected_regular", "/proc/sys/fs/protected_fifos"};
+    std::string before[2];
+    bool Set(int regular, int fifos) const
+    {
+      const int levels[2] = {regular, fifos};
+      for (int i = 0; i < 2; ++i)
+        if (!(std::ofstream(names[i]) << levels[i]).flush())
+          return false;
+      return true;
+    }
+    ~Settings()
+    {
+      for (int i = 0; i < 2; ++i)
+        if (!before[i].empty())
+          std::ofstream(names[i]) << before[i];
+    }
+  } settings;
+  for (int i = 0; i < 2; ++i)
+    settings.before[i] = ReadAll(settings.names[i]);
+  if (::geteuid() != 0 || settings.before[0].empty() || settings.before[1].empty() ||
+      !settings.Set(std::stoi(settings.before[0]), std::stoi(settings.before[1])))
+    GTEST_SKIP() << "the rules on sticky folders need root and /proc/sys/fs";
+
+  const uid_t nobody = 65534;
+  const struct
+  {
+    const char* what;
+    bool pipe;
+    mode_t folderMode;
+    uid_t folderOwner, fileOwner;
+    int level;
+    bool written;
+  } rows[] = {
+      {"a file, anyone writes the folder, rule off", false, 01777, 0, nobody, 0, true},
+      {"a file, anyone writes the folder", false, 01777, 0, nobody, 1, false},
+      {"a file, the group writes the folder, level 1", false, 01770, 0, nobody, 1, true},
+      {"a file, the group writes the folder, level 2", false, 01770, 0, nobody, 2, false},
+      {"a file of the folder's owner", false, 01777, nobody, nobody, 2, true},
+      {"a file of the writer's own", false, 01777, 0, 0, 2, true},
+      {"a pipe, rule off", true, 01777, 0, nobody, 0, true},
+      {"a pipe, anyone writes the folder", true, 01777, 0, nobody, 1, false},
+  };
+  for (const auto& row : rows)
+  {
+    SCOPED_TRACE(row.what);
+    const fs::path folder = dir / "sticky";
+    fs::remove_all(folder);
+    fs::create_directory(folder);
+    ASSERT_EQ(::chown(folder.c_str(), row.folderOwner, 0), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), row.folderMode), 0);
+    const fs::path target = folder / "out.json", probe = folder / "probe.json";
+    for (const fs::path& p : {target, probe})
+    {
+      if (row.pipe)
+        ASSERT_EQ(::mkfifo(p.c_str(), 0666), 0);
+      else
+        std::ofstream(p) << "old";
+      ASSERT_EQ(::chown(p.c_str(), row.fileOwner, row.fileOwner), 0);
+      ASSERT_EQ(::chmod(p.c_str(), 0666), 0);
+    }
+    ASSERT_TRUE(row.pipe ? settings.Set(0, row.level) : settings.Set(row.level, 0));
+    // The system's answer: an open that may create, as a shell's redirection does (a pipe without a reader
+    // answers ENXIO once it is allowed).
+    const int opened = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    const bool allowed = opened >= 0 || errno == ENXIO;
+    if (opened >= 0)
+      ::close(opened);
+    ASSERT_EQ(allowed, row.written) << "the system's rule differs from the row's";
+
+    const int reader = row.pipe ? ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+    std::string error;
+    const bool ok = hostrt::ReplaceFileContent(target.string(), "new", &error);
+    ASSERT_TRUE(settings.Set(0, 0));
+    EXPECT_EQ(ok, row.written) << error;
+    if (!row.written)
+    {
+      EXPECT_EQ(error, "cannot write " + target.string() + ": Permission denied");
+    }
+    if (row.pipe)
+    {
+      char got[8] = {};
+      EXPECT_EQ(::read(reader, got, sizeof(got) - 1), row.written ? 3 : 0) << got;
+      ::close(reader);
+    }
+    else
+      EXPECT_EQ(ReadAll(target), row.written ? "new" : "old");
+    EXPECT_EQ(CountEntries(folder), 2u);
+  }
+}
+
 // The longest names a folder takes, in bytes, with letters of one and of two bytes.
 TEST_F(FileReplaceTest, LongNamesLeaveRoomForTheTemporary)
 {

@@ -102,6 +102,13 @@ int FollowLinks(std::string* path)
   return ELOOP;
 }
 
+// The folder that holds the file of the name: its parent, or the working folder.
+fs::path FolderOf(const std::string& name)
+{
+  const fs::path path(name);
+  return path.has_parent_path() ? path.parent_path() : fs::path(".");
+}
+
 // ".<stem>.part-XXXXXX<extension>" within the longest name a folder takes: the stem is cut (never inside
 // a UTF-8 character) and an extension too long to leave any room is dropped.
 std::string TemporaryPattern(const std::string& leaf, std::string* extension)
@@ -178,6 +185,28 @@ mode_t CreationMask()
   const mode_t mask = ::umask(022);
   ::umask(mask);
   return mask;
+}
+
+// Whether the system's rule on files in sticky folders keeps the process from writing an existing file there
+// (fs.protected_regular for a regular file, fs.protected_fifos for a FIFO): in a sticky folder that everyone may
+// write, or at level 2 its group too, a file owned by neither the process nor the folder's owner is not opened
+// for writing, so that another user cannot plant the file a program of root's is to write and read what it
+// gets. The replacement, which would keep the planted file's owner and permissions, follows the same rule.
+bool StickyFolderForbids(const struct stat& folder, const struct stat& file)
+{
+  const char* setting = S_ISREG(file.st_mode)    ? "/proc/sys/fs/protected_regular"
+                        : S_ISFIFO(file.st_mode) ? "/proc/sys/fs/protected_fifos"
+                                                 : nullptr;
+  if (!setting || !(folder.st_mode & S_ISVTX) || file.st_uid == folder.st_uid || file.st_uid == ::geteuid())
+    return false;
+  int level = 0;
+  if (FILE* f = std::fopen(setting, "re"))
+  {
+    if (std::fscanf(f, "%d", &level) != 1)
+      level = 0;
+    std::fclose(f);
+  }
+  return level > 0 && ((folder.st_mode & S_IWOTH) || (level > 1 && (folder.st_mode & S_IWGRP)));
 }
 
 // A folder or file by the name the kernel gives an open descriptor (and a name in that folder), usable by
@@ -494,7 +523,15 @@ FileReplacement::FileReplacement(std::string path) : _path(std::move(path))
     }
     if (!S_ISREG(st.st_mode))
     {
-      // A device or FIFO stays what it is; the content goes into it.
+      // A device or FIFO stays what it is; the content goes into it, where the system lets it.
+      std::string named = _path;
+      struct stat folder = {};
+      if (FollowLinks(&named) == 0 && ::stat(FolderOf(named).c_str(), &folder) == 0 &&
+          StickyFolderForbids(folder, st))
+      {
+        _errno = EACCES;
+        return;
+      }
       _direct = true;
       _temp = _path;
       _writePath = WritePathOf(_found, _temp);
@@ -524,7 +561,7 @@ FileReplacement::FileReplacement(std::string path) : _path(std::move(path))
     _errno = EISDIR;
     return;
   }
-  const fs::path folder = resolved.has_parent_path() ? resolved.parent_path() : fs::path(".");
+  const fs::path folder = FolderOf(target);
   _folder = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (_folder < 0)
   {
@@ -636,6 +673,11 @@ bool FileReplacement::Prepare()
   struct stat old = {};
   if (::fstatat(_folder, _targetLeaf.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode))
   {
+    struct stat folder = {};
+    if (::fstat(_folder, &folder) != 0)
+      return Fail(errno);
+    if (StickyFolderForbids(folder, old))
+      return Fail(EACCES);
     // The owner and group where the process may set them; a process that may not (EPERM, or ids the file
     // system does not know) keeps what it can, and the permissions then narrow.
     if (::fchown(_fd, old.st_uid, old.st_gid) != 0)
