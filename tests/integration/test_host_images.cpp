@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "c4d_clipmap.h"
 #include "c4d_render.h"
 #include "host_bitmaps.h"
+#include "host_render.h"
 
 namespace
 {
@@ -262,6 +264,22 @@ TEST(HostBitmap, ScaleBicubicMapsPixelAreas)
   grey->ScaleBicubic(target.get(), 0, 0, 4, 4, 15, 0, 20, 1);
   EXPECT_FLOAT_EQ(PixelF(*target, 0, 0).r, -1.0f);
   EXPECT_FLOAT_EQ(PixelF(*target, 19, 0).r, -1.0f);
+}
+
+// A render asked to stop stops its scaling too, which for a large picture shrunk takes seconds: the target
+// stays as it was, and scales again once the request is cleared.
+TEST(HostBitmap, ScaleBicubicStopsWhenTheRenderIsInterrupted)
+{
+  Bitmap grey = MakeBitmap(64, 64);
+  Fill(*grey, [](Int32, Int32) { return 0.4f; });
+  Bitmap target = MakeBitmap(4, 4);
+  Fill(*target, [](Int32, Int32) { return -1.0f; });
+  hostrt::InterruptRenders(SIGTERM);
+  grey->ScaleBicubic(target.get(), 0, 0, 63, 63, 0, 0, 3, 3);
+  hostrt::InterruptRenders(0);
+  EXPECT_FLOAT_EQ(PixelF(*target, 2, 2).g, -1.0f);
+  grey->ScaleBicubic(target.get(), 0, 0, 63, 63, 0, 0, 3, 3);
+  EXPECT_NEAR(PixelF(*target, 2, 2).g, 0.4f, 1e-5f);
 }
 
 TEST(HostBitmap, ScaleBicubicScalesTheAlphaAlong)

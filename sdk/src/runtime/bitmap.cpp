@@ -4,6 +4,7 @@
 #include <OpenImageIO/imageio.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstdint>
@@ -16,8 +17,10 @@
 
 #include "c4d_bitmap.h"
 #include "c4d_memory.h"
+#include "c4d_parallel.h"
 #include "host_bitmaps.h"
 #include "host_console.h"
+#include "host_render.h"
 #include "image_reader.h"
 #include "runtime/checked_file.h"
 
@@ -53,6 +56,51 @@ void StreamBytes(void* dst, const void* src, size_t n)
 #else
   std::memcpy(dst, src, n);
 #endif
+}
+
+// Resizes from into to, Catmull-Rom filtered, on the render's worker threads (GeParallelFor) in tiles of about
+// the same work each, and stops between tiles when the render was asked to stop; false then, or when the resize
+// failed. A picture shrunk costs each target pixel the source pixels it covers: a mask of 10000 x 10000 pixels
+// shrunk to a few dozen took seconds in one go, deaf to the stop. Each target pixel is what a resize of the
+// whole gives.
+struct TiledResize
+{
+  ImageBuf& to;
+  const ImageBuf& from;
+  int side;  // of a tile, in target pixels
+  Int32 across;  // tiles in a row
+  std::atomic<bool> failed{false};
+
+  static void Tiles(void* context, Int32 begin, Int32 end)
+  {
+    auto& r = *static_cast<TiledResize*>(context);
+    const ImageSpec& out = r.to.spec();
+    for (Int32 tile = begin; tile < end; ++tile)
+    {
+      if (r.failed.load(std::memory_order_relaxed) || hostrt::RenderInterruption() != 0)
+        return;
+      const int x = int(tile % r.across) * r.side, y = int(tile / r.across) * r.side;
+      const ROI roi(x, std::min(x + r.side, out.width), y, std::min(y + r.side, out.height), 0, 1, 0, out.nchannels);
+      if (!ImageBufAlgo::resize(r.to, r.from, "catmull-rom", 0.0f, roi, 1))
+        r.failed.store(true, std::memory_order_relaxed);
+    }
+  }
+};
+
+bool ResizeUntilStopped(ImageBuf& to, const ImageBuf& from)
+{
+  const ImageSpec& out = to.spec();
+  // The filter's taps for a target pixel: 4 x 4, times the source pixels a target pixel covers on each axis.
+  const double across = std::max(1.0, double(from.spec().width) / out.width);
+  const double down = std::max(1.0, double(from.spec().height) / out.height);
+  constexpr double kTapsPerTile = 4e6;
+  // At most some sixteen million tiles, whatever the picture's size.
+  const double fewest = std::ceil(std::sqrt(double(out.width) * double(out.height) / double(1 << 24)));
+  const int side = int(std::max(std::min(std::sqrt(kTapsPerTile / (16 * across * down)), 512.0), std::max(1.0, fewest)));
+  TiledResize resize{to, from, side, Int32((out.width + side - 1) / side)};
+  const Int64 tiles = Int64(resize.across) * ((out.height + side - 1) / side);
+  GeParallelFor(Int32(tiles), &TiledResize::Tiles, &resize);
+  return !resize.failed.load() && hostrt::RenderInterruption() == 0;
 }
 
 // Bytes of one pixel in a colour mode; 0 for an unknown mode.
@@ -128,22 +176,39 @@ IMAGERESULT BaseBitmap::Init(const Filename& name, Int32, Bool* ismovie)
   // A machine short of memory for the picture refuses it, as the reader refuses one over the limit.
   try
   {
-    if (Init(read.width, read.height) != IMAGERESULT::OK)
+    // The pixels' memory is taken now and touched a row at a time as they are copied below, not cleared first:
+    // clearing gigabytes took a second, deaf to a stop.
+    if (Init(0, 0) != IMAGERESULT::OK)
       return IMAGERESULT::OUTOFMEMORY;
+    _pixels.reserve(size_t(read.width) * size_t(read.height) * 3);
+    _w = read.width;
+    _h = read.height;
     _file = name.GetStd();
     const int nc = read.channels;
     const bool hasAlpha = nc == 2 || nc == 4;
     BaseBitmap* alpha = hasAlpha ? AddChannel(true, true) : nullptr;
-    // Grey images spread their one channel over red, green and blue.
+    // Grey images spread their one channel over red, green and blue. A large picture takes a while to copy: a
+    // render asked to stop stops it, as it stops the read.
     const bool grey = nc < 3;
-    for (size_t i = 0, n = size_t(read.width) * size_t(read.height); i < n; ++i)
+    for (Int32 y = 0; y < read.height; ++y)
     {
-      const float* p = &read.values[i * size_t(nc)];
-      _pixels[i * 3 + 0] = p[0];
-      _pixels[i * 3 + 1] = grey ? p[0] : p[1];
-      _pixels[i * 3 + 2] = grey ? p[0] : p[2];
-      if (alpha)
-        alpha->_pixels[i] = p[grey ? 1 : 3];
+      if (const int signal = hostrt::RenderInterruption())
+      {
+        Init(0, 0);
+        lastError = "cannot read image " + name.GetStd() + ": " + hostrt::InterruptionText(signal);
+        hostrt::HostWarning(lastError);
+        return IMAGERESULT::FILEERROR;
+      }
+      _pixels.resize(_pixels.size() + size_t(read.width) * 3);
+      for (size_t i = size_t(y) * size_t(read.width), end = i + size_t(read.width); i < end; ++i)
+      {
+        const float* p = &read.values[i * size_t(nc)];
+        _pixels[i * 3 + 0] = p[0];
+        _pixels[i * 3 + 1] = grey ? p[0] : p[1];
+        _pixels[i * 3 + 2] = grey ? p[0] : p[2];
+        if (alpha)
+          alpha->_pixels[i] = p[grey ? 1 : 3];
+      }
     }
   }
   catch (const std::bad_alloc&)
@@ -466,10 +531,14 @@ void BaseBitmap::ScaleBicubic(BaseBitmap* dest, Int32 src_xmin, Int32 src_ymin, 
   const size_t srcStride = size_t(Stride());
   Float32* dstData = dest->Data();
   const size_t dstStride = size_t(dest->Stride());
-  ImageBuf src(ImageSpec(sw, sh, nc, TypeDesc::FLOAT));
+  // (Its pixels are all set here, and a step's all by the resize: neither is cleared first.)
+  ImageBuf src(ImageSpec(sw, sh, nc, TypeDesc::FLOAT), InitializePixels::No);
   std::vector<float> row(size_t(std::max(sw, dw)) * size_t(nc));
   for (int y = 0; y < sh; ++y)
   {
+    // A large picture takes a while to copy: a render asked to stop stops it too.
+    if (hostrt::RenderInterruption() != 0)
+      return;
     const size_t first = size_t(src_ymin + y) * size_t(_w) + size_t(src_xmin);
     for (int x = 0; x < sw; ++x)
     {
@@ -496,8 +565,8 @@ void BaseBitmap::ScaleBicubic(BaseBitmap* dest, Int32 src_xmin, Int32 src_ymin, 
       nw = std::min(w, dw), nh = std::min(h, dh);
     else
       nw = within(w, dw) ? dw : w * kMaxStretchStep, nh = within(h, dh) ? dh : h * kMaxStretchStep;
-    ImageBuf step(ImageSpec(nw, nh, nc, TypeDesc::FLOAT));
-    if (!ImageBufAlgo::resize(step, scaled, "catmull-rom", 0.0f, ROI(), 0))
+    ImageBuf step(ImageSpec(nw, nh, nc, TypeDesc::FLOAT), InitializePixels::No);
+    if (!ResizeUntilStopped(step, scaled))
     {
       (void)step.geterror();
       return;
