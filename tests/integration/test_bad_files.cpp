@@ -258,6 +258,27 @@ TEST_F(BadFilesTest, UnusableImagesAreRefusedWithTheirReason)
        IMAGERESULT::WRONGTYPE, "a BMP compressed by run lengths (RLE8 or RLE4), which the host does not read"},
       {"BMP RLE8 of grey", [] { return (kData / "bmp_rle8_grey_palette.bmp").string(); }, IMAGERESULT::WRONGTYPE,
        "a BMP compressed by run lengths"},
+      // OS/2's second header, of 64 bytes: OpenImageIO's BMP reader left the picture's size unset and named the
+      // random numbers its memory held.
+      {"BMP of OS/2's second header",
+       [&] {
+         std::string coded = Bytes(kData / "formats" / "rgb.bmp");
+         const auto set = [&](size_t at, uint32_t value) {
+           for (int i = 0; i < 4; ++i)
+             coded[at + size_t(i)] = char(value >> (8 * i));
+         };
+         const auto get = [&](size_t at) {
+           return uint32_t((unsigned char)coded[at]) | uint32_t((unsigned char)coded[at + 1]) << 8 |
+                  uint32_t((unsigned char)coded[at + 2]) << 16 | uint32_t((unsigned char)coded[at + 3]) << 24;
+         };
+         const uint32_t header = get(14);
+         coded.insert(14 + header, std::string(64 - header, '\0'));
+         set(14, 64);
+         set(2, uint32_t(coded.size()));
+         set(10, get(10) + 64 - header);
+         return Text("os2_second_header.bmp", coded);
+       },
+       IMAGERESULT::WRONGTYPE, "a BMP header of 64 bytes (OS/2's second, or another size), which the host does not read"},
       // Found by fuzz_image_file: OpenImageIO's DDS reader walked two billion mipmap levels for each face of a
       // cube map of 4 x 4, and never returned on alpha pixels whose colour masks are 0.
       {"DDS of two billion mipmaps", [] { return (kData / "fuzz_dds_cube_of_two_billion_mipmaps.dds").string(); },

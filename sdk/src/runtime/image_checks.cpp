@@ -334,6 +334,20 @@ bool BmpRunLength(const FileHead& head)
   return compression == kRle8 || compression == kRle4;
 }
 
+uint32_t BmpHeaderUnread(const FileHead& head)
+{
+  // Windows' headers of 40, 52, 56, 108 and 124 bytes, and OS/2's first of 12. OS/2's second (16 to 64 bytes) and
+  // any other size leave the picture's size unset in OpenImageIO's reader, which then reads whatever its memory
+  // held: a reason of random numbers, or pixels of a random size.
+  if (head.size < 18)
+    return 0;  // cut before its header's size: the library says so
+  const uint32_t size = LittleEndian(head.bytes + 14);
+  for (const uint32_t read : {12u, 40u, 52u, 56u, 108u, 124u})
+    if (size == read)
+      return 0;
+  return size;
+}
+
 bool JpegFrameMarker(int code)
 {
   return code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
@@ -561,15 +575,13 @@ long double LeastBytes(const std::string& format, const FileHead& head, long dou
   if (format == "bmp")
   {
     // Rows padded to four bytes, the last one perhaps not; the headers, the palette and the pixels' place
-    // (bfOffBits) are not counted. The bits a pixel are at 24 in the OS/2 header of 12 bytes, at 28 in the
-    // others; the compression at 30 in any header of 20 bytes or more (OS/2's of 16 has none). Uncompressed (0),
-    // or by bit fields (3, and 6 with alpha) in the Windows headers only: OS/2's headers of 20 to 64 bytes take 3
-    // for Huffman coding.
+    // (bfOffBits) are not counted. The bits a pixel are at 24 in OS/2's header of 12 bytes, at 28 in Windows'
+    // headers, the only others read (BmpHeaderUnread), whose compression at 30 is none (0) or bit fields (3, and 6
+    // with alpha) where a floor is set.
     const uint32_t header = LittleEndian(b + 14);
-    const uint32_t compression = header >= 20 ? LittleEndian(b + 30) : 0;
+    const uint32_t compression = header == 12 ? 0 : LittleEndian(b + 30);
     const long double bits = header == 12 ? LittleEndian(b + 24, 2) : LittleEndian(b + 28, 2);
-    const bool windows = header == 40 || header == 52 || header == 56 || header == 108 || header == 124;
-    if (head.size < 34 || header < 12 || (compression != 0 && !(windows && (compression == 3 || compression == 6))))
+    if (head.size < 34 || BmpHeaderUnread(head) != 0 || (compression != 0 && compression != 3 && compression != 6))
       return 0;
     return ceilDiv(width * bits, 32) * 4 * (height - 1) + ceilDiv(width * bits, 8);
   }

@@ -55,6 +55,9 @@ bool DdsHeaderSound(const FileHead& head, std::string* why);
 
 // Whether a BMP file's pixels are compressed by run lengths (RLE8 or RLE4), which the host does not read.
 bool BmpRunLength(const FileHead& head);
+// The size of a BMP file's header where OpenImageIO's reader does not read a header of that size (OS/2's second,
+// of 16 to 64 bytes, among them); 0 where it does.
+uint32_t BmpHeaderUnread(const FileHead& head);
 
 // What a JPEG file's frame header (SOF) says of its picture: the coding, the size and each component's
 // sampling factors.

@@ -558,6 +558,11 @@ IMAGERESULT ReadImagePixels(const std::string& path, ReadPixels* out, std::strin
   if (format == "bmp" && BmpRunLength(head))
     return Fail(IMAGERESULT::WRONGTYPE, path,
                 "a BMP compressed by run lengths (RLE8 or RLE4), which the host does not read", why);
+  if (const uint32_t header = format == "bmp" ? BmpHeaderUnread(head) : 0)
+    return Fail(IMAGERESULT::WRONGTYPE, path,
+                "a BMP header of " + std::to_string(header) +
+                    " bytes (OS/2's second, or another size), which the host does not read",
+                why);
   const unsigned long long limit = ImageMemoryLimit();
   if (format == "openexr" && exr.width > 0 && exr.height > 0)
   {
