@@ -678,7 +678,8 @@ TEST_F(BadFilesTest, AnArithmeticCodedJpegHasNoFloor)
   // The frame as the read meets it: the file read through the JPEG stream to its end.
   hostrt::JpegFrame frame;
   {
-    const auto stream = hostrt::OpenJpegStream(path, ::fileno(f), (long double)fs::file_size(path));
+    const hostrt::FileState opened(::fileno(f));
+    const auto stream = hostrt::OpenJpegStream(path, ::fileno(f), (long double)fs::file_size(path), opened);
     ASSERT_NE(stream, nullptr);
     char buffer[4096];
     while (stream->read(buffer, sizeof(buffer)) > 0)

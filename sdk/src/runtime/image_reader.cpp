@@ -89,8 +89,8 @@ long double FileBytes(std::FILE* f)
 class StoppableFileReader final : public Filesystem::IOProxy
 {
 public:
-  StoppableFileReader(const std::string& path, int fd, long double bytes, std::unique_ptr<FileState> opened)
-      : IOProxy(path, Read), _fd(fd), _size(int64_t(bytes)), _state(std::move(opened))
+  StoppableFileReader(const std::string& path, int fd, long double bytes, const FileState& opened)
+      : IOProxy(path, Read), _fd(fd), _size(int64_t(bytes)), _state(opened)
   {
   }
   const char* proxytype() const override { return "stoppable file"; }
@@ -123,20 +123,18 @@ public:
   // Whether the file changed while it was read: some readers take a read cut short for the file's end and
   // answer true, the rest of their picture left as it was.
   bool Changed() const { return _changed; }
-  // Whether the file has changed by now since it was opened.
-  bool ChangedSinceOpened() const { return _state->Changed(_fd); }
 
 private:
   bool Stopped()
   {
-    _changed = _changed || (!_stopped && _state->Changed(_fd));
+    _changed = _changed || (!_stopped && _state.Changed(_fd));
     _stopped = _stopped || _changed || RenderInterruption() != 0;
     return _stopped;
   }
 
   int _fd;
   int64_t _size;
-  std::unique_ptr<FileState> _state;
+  const FileState& _state;
   bool _stopped = false, _changed = false;
 };
 
@@ -334,6 +332,8 @@ struct Header
   const std::string& path;
   const std::string& format;
   const FileHead& head;
+  int fd;
+  const FileState& opened;  // the file as it was when it was opened
   long double fileBytes;
   PngData png;
   TiffLayout tiff;
@@ -350,9 +350,7 @@ IMAGERESULT ReadWithLibrary(const Header& file, Filesystem::IOProxy& reader, Rea
   // Whether the file changed since it was opened: by now, for a read that failed (a file cut short may end a read
   // before the reader looked); while it was read, for one that did not.
   const auto* stoppable = dynamic_cast<const StoppableFileReader*>(&reader);
-  const auto changed = [&] {
-    return stoppable ? stoppable->Changed() || stoppable->ChangedSinceOpened() : JpegStreamFileChanged(reader);
-  };
+  const auto changed = [&] { return (stoppable && stoppable->Changed()) || file.opened.Changed(file.fd); };
   // A failed read of an interrupted render fails for the interruption; one of a file another program changed
   // meanwhile says so, whatever the library made of the read that ended short.
   const auto failed = [&](IMAGERESULT result, const std::string& reason) {
@@ -536,7 +534,7 @@ IMAGERESULT ReadImagePixels(const std::string& path, ReadPixels* out, std::strin
 
   // Changes count from here: the checks below and the library then read the file as it was when it was opened,
   // or it fails as changed.
-  auto opened = std::make_unique<FileState>(::fileno(file.get()));
+  const FileState opened(::fileno(file.get()));
   // The checks read the file opened here, not the path again.
   const FileHead head = FirstBytes(file.get());
   const std::string format = FormatOf(head, path);
@@ -595,16 +593,16 @@ IMAGERESULT ReadImagePixels(const std::string& path, ReadPixels* out, std::strin
   std::unique_ptr<Filesystem::IOProxy> reader;
   if (format == "jpeg")
   {
-    reader = OpenJpegStream(path, ::fileno(file.get()), fileBytes, std::move(opened));
+    reader = OpenJpegStream(path, ::fileno(file.get()), fileBytes, opened);
     if (!reader)
       return Fail(IMAGERESULT::FILEERROR, path, std::strerror(errno), why);
   }
   else
-    reader = std::make_unique<StoppableFileReader>(path, ::fileno(file.get()), fileBytes, std::move(opened));
+    reader = std::make_unique<StoppableFileReader>(path, ::fileno(file.get()), fileBytes, opened);
 
   // The libraries' words on standard error go into the reason, or nowhere when the picture reads.
   const TiffLayout tiff = format == "tiff" ? TiffFirstImage(file.get(), fileBytes) : TiffLayout();
-  const Header checked{path, format, head, fileBytes, png, tiff, limit};
+  const Header checked{path, format, head, ::fileno(file.get()), opened, fileBytes, png, tiff, limit};
   IMAGERESULT result;
   std::string words;
   {

@@ -104,15 +104,10 @@ int64_t ScanBytes(const JpegFrame& frame, const unsigned char* s, size_t size)
 class JpegStream
 {
 public:
-  JpegStream(int fd, int64_t bytes, std::unique_ptr<FileState> state)
-      : _fd(fd), _size(bytes), _state(state ? std::move(state) : std::make_unique<FileState>(fd))
-  {
-  }
+  JpegStream(int fd, int64_t bytes, const FileState& opened) : _fd(fd), _size(bytes), _state(opened) {}
 
   int64_t Size() const { return _size; }
   int64_t Position() const { return _emitted; }
-  // Whether another program has changed the file by now since it was opened (FileState).
-  bool FileChanged() const { return _state->Changed(_fd); }
 
   // The stream's next bytes, at most size of them: none at its end.
   size_t Read(unsigned char* out, size_t size)
@@ -239,7 +234,7 @@ private:
       return true;
     if (_changed || at < 0 || at >= _size)
       return false;
-    _changed = RenderInterruption() != 0 || _state->Changed(_fd);
+    _changed = RenderInterruption() != 0 || _state.Changed(_fd);
     if (_changed)
       return false;
     _window.resize(kWindow);
@@ -252,7 +247,7 @@ private:
     // A read that fails, or finds the file shorter than it was, ends the stream as a changed file does; so does a
     // change while it read, which may have left it some old bytes and some new (a write changes the file's times
     // before its bytes).
-    _changed = got <= 0 || _state->Changed(_fd);
+    _changed = got <= 0 || _state.Changed(_fd);
     return !_changed;
   }
 
@@ -409,7 +404,7 @@ private:
 
   int _fd;
   int64_t _size;
-  std::unique_ptr<FileState> _state;
+  const FileState& _state;
   bool _changed = false;
   // The window of the file last read, and where it starts.
   std::vector<unsigned char> _window;
@@ -473,7 +468,6 @@ public:
   }
   size_t size() const override { return size_t(_stream->Size()); }
   JpegFrame FirstFrame() { return _stream->FirstFrame(); }
-  bool FileChanged() const { return _stream->FileChanged(); }
 
 private:
   std::unique_ptr<JpegStream> _stream;
@@ -482,9 +476,9 @@ private:
 }  // namespace
 
 std::unique_ptr<OIIO::Filesystem::IOProxy> OpenJpegStream(const std::string& path, int fd, long double bytes,
-                                                           std::unique_ptr<FileState> opened)
+                                                           const FileState& opened)
 {
-  auto stream = std::make_unique<JpegStream>(fd, int64_t(bytes), std::move(opened));
+  auto stream = std::make_unique<JpegStream>(fd, int64_t(bytes), opened);
   const cookie_io_functions_t functions = {CookieRead, nullptr, CookieSeek, nullptr};
   std::FILE* file = ::fopencookie(stream.get(), "r", functions);
   if (!file)
@@ -496,11 +490,5 @@ JpegFrame JpegStreamFrame(OIIO::Filesystem::IOProxy& reader)
 {
   auto* file = dynamic_cast<JpegStreamFile*>(&reader);
   return file ? file->FirstFrame() : JpegFrame();
-}
-
-bool JpegStreamFileChanged(const OIIO::Filesystem::IOProxy& reader)
-{
-  const auto* file = dynamic_cast<const JpegStreamFile*>(&reader);
-  return file && file->FileChanged();
 }
 }  // namespace hostrt
