@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <csignal>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -836,7 +837,8 @@ TEST_F(BadFilesTest, AJpegChangedWhileItIsReadGivesOneReason)
 // its permissions, names or access time leaves its bytes, and the picture reads as it is (such a change was taken
 // for a write); a rewrite of its last 4 MB in place, after the reader's first few reads of a megabyte or with its
 // modification time set back, fails the read, or gives the picture as it was or as it became, never one made of
-// both (an uncompressed picture was read half old, half new).
+// both (an uncompressed picture was read half old, half new). So does a PNG rewritten while the PNG library
+// reads it, whose error leaves nothing for the leak check of a sanitizer build (the library lost its error's text).
 TEST_F(BadFilesTest, OnlyAWriteWhileAPictureIsReadChangesIt)
 {
   const std::string header = "P6\n2000 2000\n255\n";
@@ -847,12 +849,47 @@ TEST_F(BadFilesTest, OnlyAWriteWhileAPictureIsReadChangesIt)
   const std::string other(4u << 20, 'x');
   std::string rewritten = pixels;
   rewritten.replace(rewritten.size() - other.size(), other.size(), other);
+  // The same pixels as a PNG of one data chunk, so that the checks' few reads of its chunks come before the
+  // library's many: rows of a filter byte (none) and their pixels, deflated.
+  std::string png;
+  {
+    std::string rows;
+    for (size_t y = 0; y < 2000; ++y)
+      rows += '\0' + pixels.substr(y * 2000 * 3, 2000 * 3);
+    uLongf size = compressBound(uLong(rows.size()));
+    std::string deflated(size, '\0');
+    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(deflated.data()), &size,
+                        reinterpret_cast<const Bytef*>(rows.data()), uLong(rows.size()), 1),
+              Z_OK);
+    deflated.resize(size);
+    const auto chunk = [&](const std::string& type, const std::string& data) {
+      const auto number = [](uint32_t n) {
+        return std::string{char(n >> 24), char(n >> 16), char(n >> 8), char(n)};
+      };
+      const std::string typed = type + data;
+      png += number(uint32_t(data.size())) + typed +
+             number(uint32_t(crc32(0, reinterpret_cast<const Bytef*>(typed.data()), uInt(typed.size()))));
+    };
+    png = "\x89PNG\r\n\x1a\n";
+    chunk("IHDR", std::string("\0\0\x07\xd0\0\0\x07\xd0\x08\x02\0\0\0", 13));
+    chunk("IDAT", deflated);
+    chunk("IEND", "");
+  }
+  const auto rewriteTail = [&](const std::string& p) {
+    struct stat st = {};
+    const int fd = ::open(p.c_str(), O_WRONLY);
+    if (fd < 0 || ::fstat(fd, &st) != 0 ||
+        ::pwrite(fd, other.data(), other.size(), off_t(st.st_size) - off_t(other.size())) != ssize_t(other.size()))
+      ADD_FAILURE() << "cannot rewrite " << p;
+    return std::make_pair(fd, st);
+  };
   const struct
   {
     const char* what;
     std::function<void(const std::string&)> change;
     bool written;
     int afterReads = 1;  // the reader's reads before the change
+    bool isPng = false;
   } rows[] = {
       {"its permissions changed", [](const std::string& p) { ::chmod(p.c_str(), 0600); }, false},
       {"renamed and renamed back",
@@ -875,23 +912,15 @@ TEST_F(BadFilesTest, OnlyAWriteWhileAPictureIsReadChangesIt)
        false},
       {"rewritten in place, its modification time set back",
        [&](const std::string& p) {
-         struct stat st = {};
-         const int fd = ::open(p.c_str(), O_WRONLY);
-         if (fd < 0 || ::fstat(fd, &st) != 0 ||
-             ::pwrite(fd, other.data(), other.size(), off_t(st.st_size) - off_t(other.size())) != ssize_t(other.size()))
-           ADD_FAILURE() << "cannot rewrite " << p;
+         const auto [fd, st] = rewriteTail(p);
          const struct timespec times[2] = {st.st_atim, st.st_mtim};
          ::futimens(fd, times);
          ::close(fd);
        },
        true},
-      {"rewritten in place after six reads",
-       [&](const std::string& p) {
-         std::fstream file(p, std::ios::binary | std::ios::in | std::ios::out);
-         file.seekp(std::streamoff(header.size() + pixels.size() - other.size()));
-         file.write(other.data(), std::streamsize(other.size()));
-       },
-       true, 6},
+      {"rewritten in place after six reads", [&](const std::string& p) { ::close(rewriteTail(p).first); }, true, 6},
+      {"a PNG rewritten in place as its library reads it", [&](const std::string& p) { ::close(rewriteTail(p).first); },
+       true, 20, true},
   };
   hostrt::FloatImage before, after, image;
   std::string error;
@@ -899,7 +928,7 @@ TEST_F(BadFilesTest, OnlyAWriteWhileAPictureIsReadChangesIt)
   for (const auto& row : rows)
   {
     SCOPED_TRACE(row.what);
-    const std::string path = Text("noise.ppm", header + pixels);
+    const std::string path = row.isPng ? Text("noise.png", png) : Text("noise.ppm", header + pixels);
     ASSERT_TRUE(hostrt::ReadImage(path, before, &error)) << error;
     const int watch = ::inotify_init1(IN_CLOEXEC);
     ASSERT_GE(watch, 0);
@@ -930,7 +959,11 @@ TEST_F(BadFilesTest, OnlyAWriteWhileAPictureIsReadChangesIt)
     else if (read)
       EXPECT_TRUE(image.rgba == before.rgba || image.rgba == after.rgba) << "a picture of old and new bytes";
     else
-      EXPECT_EQ(error, "cannot read image " + path + ": the file changed while it was read");
+    {
+      // The PNG library's words on the read it saw end follow the reason.
+      const std::string reason = "cannot read image " + path + ": the file changed while it was read";
+      EXPECT_EQ(row.isPng ? error.substr(0, reason.size()) : error, reason);
+    }
   }
 }
 
