@@ -173,6 +173,14 @@ IMAGERESULT BaseBitmap::Init(const Filename& name, Int32, Bool* ismovie)
     hostrt::HostWarning(lastError);
     return result;
   }
+  // A picture given up after the read (the render asked to stop, no memory for it) leaves the bitmap empty and
+  // says why, as the reader does.
+  const auto refuse = [&](IMAGERESULT why, const std::string& reason) {
+    Init(0, 0);
+    lastError = hostrt::CannotReadImage(name.GetStd(), reason);
+    hostrt::HostWarning(lastError);
+    return why;
+  };
   // A machine short of memory for the picture refuses it, as the reader refuses one over the limit.
   try
   {
@@ -193,12 +201,7 @@ IMAGERESULT BaseBitmap::Init(const Filename& name, Int32, Bool* ismovie)
     for (Int32 y = 0; y < read.height; ++y)
     {
       if (const int signal = hostrt::RenderInterruption())
-      {
-        Init(0, 0);
-        lastError = "cannot read image " + name.GetStd() + ": " + hostrt::InterruptionText(signal);
-        hostrt::HostWarning(lastError);
-        return IMAGERESULT::FILEERROR;
-      }
+        return refuse(IMAGERESULT::FILEERROR, hostrt::InterruptionText(signal));
       _pixels.resize(_pixels.size() + size_t(read.width) * 3);
       for (size_t i = size_t(y) * size_t(read.width), end = i + size_t(read.width); i < end; ++i)
       {
@@ -213,10 +216,7 @@ IMAGERESULT BaseBitmap::Init(const Filename& name, Int32, Bool* ismovie)
   }
   catch (const std::bad_alloc&)
   {
-    Init(0, 0);
-    lastError = "cannot read image " + name.GetStd() + ": out of memory";
-    hostrt::HostWarning(lastError);
-    return IMAGERESULT::OUTOFMEMORY;
+    return refuse(IMAGERESULT::OUTOFMEMORY, "out of memory");
   }
   return IMAGERESULT::OK;
 }

@@ -353,19 +353,11 @@ bool JpegFrameMarker(int code)
   return code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
 }
 
-int JpegFrame::MostAcross() const
+JpegFrame::Sampling JpegFrame::MostSampling() const
 {
-  int most = 1;
+  Sampling most{1, 1};
   for (const Component& c : components)
-    most = std::max(most, c.h);
-  return most;
-}
-
-int JpegFrame::MostDown() const
-{
-  int most = 1;
-  for (const Component& c : components)
-    most = std::max(most, c.v);
+    most = {std::max(most.across, c.h), std::max(most.down, c.v)};
   return most;
 }
 
@@ -391,7 +383,7 @@ namespace
 // its factors say; 0 for a frame without components.
 long double FewestJpegUnits(const JpegFrame& frame)
 {
-  const int maxH = frame.MostAcross(), maxV = frame.MostDown();
+  const auto [maxH, maxV] = frame.MostSampling();
   const long double side = frame.Lossless() ? 1 : 8;
   const long double width = (long double)frame.width, height = (long double)frame.height;
   long double fewest = 0;

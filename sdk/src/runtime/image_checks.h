@@ -73,9 +73,12 @@ struct JpegFrame
 
   // Whether the frame codes samples (SOF3, 7, 11 and 15) rather than 8 x 8 blocks.
   bool Lossless() const { return marker == 0xC3 || marker == 0xC7 || marker == 0xCB || marker == 0xCF; }
-  // The largest sampling factors of its components, across and down: the blocks (samples) of an MCU's side.
-  int MostAcross() const;
-  int MostDown() const;
+  // The largest sampling factors of its components, across and down: the blocks (samples) of an MCU's sides.
+  struct Sampling
+  {
+    int across, down;
+  };
+  Sampling MostSampling() const;
 };
 
 // Whether a marker starts a frame header: SOF0 to SOF15, but DHT, JPG and DAC.

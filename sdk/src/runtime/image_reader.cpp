@@ -323,7 +323,7 @@ std::string TooLarge(long double width, long double height, long double tileWidt
 IMAGERESULT Fail(IMAGERESULT result, const std::string& path, const std::string& reason, std::string* why)
 {
   if (why)
-    *why = "cannot read image " + path + ": " + reason;
+    *why = CannotReadImage(path, reason);
   return result;
 }
 // What the checks before the library learnt of a file.
@@ -517,6 +517,11 @@ unsigned long long ImageMemoryLimit()
 {
   const unsigned long long limit = g_memoryLimit;
   return limit ? limit : MachineMemory();
+}
+
+std::string CannotReadImage(const std::string& path, const std::string& reason)
+{
+  return "cannot read image " + path + ": " + reason;
 }
 
 IMAGERESULT ReadImagePixels(const std::string& path, ReadPixels* out, std::string* why)

@@ -54,4 +54,6 @@ struct ReadPixels
 // four channels gives its first four. On failure the answer is not OK and why holds a one-line reason that
 // keeps the image library's own words.
 IMAGERESULT ReadImagePixels(const std::string& path, ReadPixels* out, std::string* why);
+// The one-line reason of a picture that could not be read, as the reader words it.
+std::string CannotReadImage(const std::string& path, const std::string& reason);
 }  // namespace hostrt

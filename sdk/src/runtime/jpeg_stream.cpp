@@ -86,7 +86,7 @@ int64_t ScanBytes(const JpegFrame& frame, const unsigned char* s, size_t size)
   const int64_t side = lossless ? 1 : 8;
   const int64_t perUnit = lossless ? (arithmetic ? kArithmeticSample : kHuffmanSample)
                                    : (arithmetic ? kArithmeticBlock : kHuffmanBlock);
-  const int maxH = frame.MostAcross(), maxV = frame.MostDown();
+  const auto [maxH, maxV] = frame.MostSampling();
   const int64_t across = (frame.width + side * maxH - 1) / (side * maxH);
   const int64_t down = (frame.height + side * maxV - 1) / (side * maxV);
   int64_t units = 0;

@@ -284,21 +284,25 @@ private:
       if (n <= 0)
       {
         if (n == 0 || errno != EAGAIN)
-          for (auto& [wd, watch] : _watches)
-            ++watch.writes;
+          CountWriteToAll();
         return;
       }
       for (ssize_t at = 0; at + ssize_t(sizeof(struct inotify_event)) <= n;)
       {
         const auto* event = reinterpret_cast<const struct inotify_event*>(events + at);
         if (event->mask & IN_Q_OVERFLOW)
-          for (auto& [wd, watch] : _watches)
-            ++watch.writes;
+          CountWriteToAll();
         else if (const auto found = _watches.find(event->wd); found != _watches.end())
           ++found->second.writes;
         at += ssize_t(sizeof(struct inotify_event) + event->len);
       }
     }
+  }
+
+  void CountWriteToAll()
+  {
+    for (auto& [wd, watch] : _watches)
+      ++watch.writes;
   }
 
   std::mutex _mutex;
