@@ -642,6 +642,15 @@ TEST_F(BadFilesTest, UnusualLayoutsReadWhole)
       // A comment straight after a field of the header ("64#x 1000"): its number was taken for the largest
       // value, two bytes a sample, and the file refused as truncated.
       {"pgm_comment_after_a_field.pgm", 64, 64, {0.2f, 0.2f, 0.2f}, nullptr},
+      // Colours stored multiplied by the alpha (0.6), as a TIFF's extra sample says and as OpenEXR always stores
+      // them, read straight: they were taken as stored, a darker picture.
+      {"tiff_alpha_multiplied_16_bits.tif", 8, 8, {0.2f, 0.4f, 0.6f}, "alpha_0_6.png"},
+      {"exr_alpha_multiplied.exr", 8, 8, {0.2f, 0.4f, 0.6f}, "alpha_0_6.png"},
+      // A grey of 16 bits where 0 is white: OpenImageIO turns over 8 bits only, and gave it as a negative.
+      {"tiff_16_bits_min_is_white.tif", 16, 16, {0.2f, 0.2f, 0.2f}, "grey_square.png"},
+      // 32 bits a pixel with no alpha mask, the fourth byte 0 everywhere: no alpha, where it was a picture
+      // transparent everywhere.
+      {"bmp_32_bits_fourth_byte_zero.bmp", 64, 64, {0.2f, 0.4f, 0.6f}, "palette_64_x_64.png"},
   };
   for (const auto& row : rows)
   {

@@ -348,6 +348,19 @@ uint32_t BmpHeaderUnread(const FileHead& head)
   return size;
 }
 
+bool BmpFourthByteUnmasked(const FileHead& head)
+{
+  // The bits a pixel at 28 and the compression at 30 of a Windows header; the alpha mask, where there is one, at
+  // 66: in the header from 56 bytes on, or after the masks of red, green and blue that follow a header of 40
+  // bytes with compression 6 (bit fields with alpha). OS/2's header of 12 bytes has no 32-bit pixels.
+  if (head.size < 34 || BmpHeaderUnread(head) != 0 || LittleEndian(head.bytes + 14) == 12 ||
+      LittleEndian(head.bytes + 28, 2) != 32)
+    return false;
+  const uint32_t header = LittleEndian(head.bytes + 14), compression = LittleEndian(head.bytes + 30);
+  const bool masked = compression == 6 || (compression == 3 && header >= 56);
+  return !masked || (head.size >= 70 && LittleEndian(head.bytes + 66) == 0);
+}
+
 bool JpegFrameMarker(int code)
 {
   return code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
@@ -435,6 +448,7 @@ enum : uint64_t
   kPlanarConfiguration = 284,
   kTileWidth = 322,
   kTileLength = 323,
+  kExtraSamples = 338,
 };
 }  // namespace
 
@@ -491,6 +505,14 @@ TiffLayout TiffFirstImage(std::FILE* f, long double fileBytes)
   {
     const unsigned char* entry = &entries[size_t(e) * size_t(entryBytes)];
     const uint64_t tag = tiff.Number(entry, 2);
+    // What the first extra sample is says how the colours are to be read, not how the pixels are stored: one
+    // that cannot be read here leaves it unspecified.
+    if (tag == kExtraSamples && !tags.count(tag))
+    {
+      const std::vector<uint64_t> kinds = values(entry, 65535);
+      tags[tag] = kinds.empty() ? std::vector<uint64_t>{0} : kinds;
+      continue;
+    }
     const bool wanted = tag == kImageWidth || tag == kImageLength || tag == kBitsPerSample || tag == kCompression ||
                         tag == kPhotometric || tag == kSamplesPerPixel || tag == kPlanarConfiguration ||
                         tag == kRowsPerStrip || tag == kTileWidth || tag == kTileLength;
@@ -514,6 +536,7 @@ TiffLayout TiffFirstImage(std::FILE* f, long double fileBytes)
   layout.photometric = uint32_t(std::min<uint64_t>(one(kPhotometric, 0xffffffff), 0xffffffff));
   layout.planar = uint32_t(std::min<uint64_t>(one(kPlanarConfiguration, 1), 0xffffffff));
   layout.rowsPerStrip = (long double)one(kRowsPerStrip, 0xffffffff);
+  layout.extraSample = uint32_t(std::min<uint64_t>(one(kExtraSamples, 0), 0xffffffff));
   if (tags.count(kTileWidth) && tags.count(kTileLength))
   {
     layout.tileWidth = (long double)one(kTileWidth, 0);

@@ -58,6 +58,9 @@ bool BmpRunLength(const FileHead& head);
 // The size of a BMP file's header where OpenImageIO's reader does not read a header of that size (OS/2's second,
 // of 16 to 64 bytes, among them); 0 where it does.
 uint32_t BmpHeaderUnread(const FileHead& head);
+// Whether a BMP file's pixels have a fourth byte that its header gives no meaning: 32 bits a pixel, and no alpha
+// mask (uncompressed, or bit fields of red, green and blue alone). Writers put an alpha there, or nothing.
+bool BmpFourthByteUnmasked(const FileHead& head);
 
 // What a JPEG file's frame header (SOF) says of its picture: the coding, the size and each component's
 // sampling factors.
@@ -94,6 +97,9 @@ struct TiffLayout
   long double width = 0, height = 0;
   uint32_t samples = 1, bits = 1;  // a pixel's samples, and a sample's bits (the fewest any sample has)
   uint32_t compression = 1, photometric = 0, planar = 1;
+  // What the first extra sample (after the colour's) is: 0 unspecified, 1 an alpha the colours are multiplied by,
+  // 2 a straight alpha.
+  uint32_t extraSample = 0;
   long double rowsPerStrip = 0xffffffff;  // the rows of a strip (of one plane where planes are stored apart)
   long double tileWidth = 0, tileHeight = 0;  // 0: strips
 };

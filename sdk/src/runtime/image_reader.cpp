@@ -4,7 +4,7 @@
 #include <OpenImageIO/filesystem.h>
 #include <OpenImageIO/imageio.h>
 
-#include <sys/mman.h>
+#include <sys/mman.h>  // memfd_create
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +32,7 @@
 #include "jpeg_stream.h"
 #include "memory_size.h"
 #include "regular_file.h"
+#include "stored_samples.h"
 
 using namespace OIIO;
 
@@ -470,6 +471,9 @@ IMAGERESULT ReadWithLibrary(const Header& file, Filesystem::IOProxy& reader, Rea
       return failed(IMAGERESULT::FILEERROR, OneLine(in->geterror()));
     if (stoppable && stoppable->Changed())
       return Fail(IMAGERESULT::FILEERROR, path, kChangedWhileRead, why);
+    // (Before the reader closes, which may clear its picture's spec.)
+    if (!MeantSamples(format, file.head, file.tiff, spec, &read))
+      return failed(IMAGERESULT::FILEERROR, "");
     if (!in->close())
       return failed(IMAGERESULT::FILEERROR, OneLine(in->geterror()));
     *out = std::move(read);
