@@ -22,9 +22,9 @@ int RowsAStep(const ReadPixels& read)
 }
 
 // Applies op to the picture's rows a step at a time, each step's region given; false when the render was asked to
-// stop first.
+// stop first, or with OpenImageIO's reason in why when op failed.
 template <typename Op>
-bool InSteps(ReadPixels* read, int firstChannel, int endChannel, Op op)
+bool InSteps(ReadPixels* read, int firstChannel, int endChannel, std::string* why, Op op)
 {
   ImageSpec spec(read->width, read->height, read->channels, TypeDesc::FLOAT);
   spec.alpha_channel = read->channels == 2 || read->channels == 4 ? read->channels - 1 : -1;
@@ -35,7 +35,10 @@ bool InSteps(ReadPixels* read, int firstChannel, int endChannel, Op op)
     if (RenderInterruption() != 0)
       return false;
     if (!op(pixels, ROI(0, read->width, y, std::min(y + step, read->height), 0, 1, firstChannel, endChannel)))
+    {
+      *why = pixels.geterror();
       return false;
+    }
   }
   return true;
 }
@@ -56,18 +59,18 @@ bool ColoursMultipliedByAlpha(const std::string& format, const TiffLayout& tiff,
 }  // namespace
 
 bool MeantSamples(const std::string& format, const FileHead& head, const TiffLayout& tiff, const ImageSpec& spec,
-                  ReadPixels* read)
+                  ReadPixels* read, std::string* why)
 {
   const int channels = read->channels;
   if (ColoursMultipliedByAlpha(format, tiff, spec, channels) &&
-      !InSteps(read, 0, channels, [](ImageBuf& pixels, ROI roi) {
+      !InSteps(read, 0, channels, why, [](ImageBuf& pixels, ROI roi) {
         return ImageBufAlgo::unpremult(pixels, pixels, roi, 1);
       }))
     return false;
 
   const bool wideGrey = spec.format.basetype == TypeDesc::UINT16 || spec.format.basetype == TypeDesc::UINT32;
   if (format == "tiff" && tiff.read && tiff.photometric == 0 && wideGrey &&
-      !InSteps(read, 0, 1, [](ImageBuf& pixels, ROI roi) { return ImageBufAlgo::invert(pixels, pixels, roi, 1); }))
+      !InSteps(read, 0, 1, why, [](ImageBuf& pixels, ROI roi) { return ImageBufAlgo::invert(pixels, pixels, roi, 1); }))
     return false;
 
   if (format == "bmp" && channels == 4 && BmpFourthByteUnmasked(head))

@@ -16,7 +16,8 @@ namespace hostrt
 //   divided by it, where it is not 0;
 // - a TIFF grey of 16 or 32 bits a sample where 0 is white is turned over (the library does this for 8 bits only);
 // - a BMP's fourth byte that its header gives no meaning, 0 in every pixel, is no alpha: the picture is opaque.
-// False when the render was asked to stop meanwhile, the picture then half done.
+// False when the render was asked to stop meanwhile, the picture then half done, or with OpenImageIO's reason in
+// why when it could not do its part.
 bool MeantSamples(const std::string& format, const FileHead& head, const TiffLayout& tiff,
-                  const OIIO::ImageSpec& spec, ReadPixels* read);
+                  const OIIO::ImageSpec& spec, ReadPixels* read, std::string* why);
 }  // namespace hostrt
