@@ -646,8 +646,12 @@ TEST_F(BadFilesTest, UnusualLayoutsReadWhole)
       // them, read straight: they were taken as stored, a darker picture.
       {"tiff_alpha_multiplied_16_bits.tif", 8, 8, {0.2f, 0.4f, 0.6f}, "alpha_0_6.png"},
       {"exr_alpha_multiplied.exr", 8, 8, {0.2f, 0.4f, 0.6f}, "alpha_0_6.png"},
-      // A grey of 16 bits where 0 is white: OpenImageIO turns over 8 bits only, and gave it as a negative.
+      // The alpha of another layer (mask.A) leaves the colours as stored.
+      {"exr_alpha_of_another_layer.exr", 8, 8, {0.12f, 0.24f, 0.36f}, nullptr},
+      // A grey of 16 bits where 0 is white: OpenImageIO turns over 8 bits only, and gave it as a negative; at 8
+      // bits it turns over the alpha along with the grey.
       {"tiff_16_bits_min_is_white.tif", 16, 16, {0.2f, 0.2f, 0.2f}, "grey_square.png"},
+      {"tiff_8_bits_min_is_white_with_alpha.tif", 16, 16, {0.2f, 0.2f, 0.2f}, "grey_square_alpha_0_6.png"},
       // 32 bits a pixel with no alpha mask, the fourth byte 0 everywhere: no alpha, where it was a picture
       // transparent everywhere.
       {"bmp_32_bits_fourth_byte_zero.bmp", 64, 64, {0.2f, 0.4f, 0.6f}, "palette_64_x_64.png"},

@@ -455,7 +455,8 @@ enum : uint64_t
 // The header gives the place of the first directory: 4 bytes in a classic TIFF (version 42), 8 in a BigTIFF
 // (version 43, whose header also says that places take 8 bytes). A directory is a count of entries (2 bytes, or
 // 8), then the entries: a tag, a type, a count of values, and the values themselves where they fit in the
-// entry's last 4 (or 8) bytes, else their place. The tags read here are of type SHORT, LONG or LONG8. A tag met
+// entry's last 4 (or 8) bytes, else their place. The tags read here are whole numbers of any size, signed or not
+// (BYTE, SHORT, LONG, LONG8 and their signed kinds), a negative one unreadable, as libtiff takes them. A tag met
 // twice counts once, the first time, as libtiff takes it.
 TiffLayout TiffFirstImage(std::FILE* f, long double fileBytes)
 {
@@ -483,11 +484,18 @@ TiffLayout TiffFirstImage(std::FILE* f, long double fileBytes)
   if (!tiff.Read(directory + countBytes, entries.data(), entries.size()))
     return layout;
 
-  // The values of an entry, at most `most` of them: none when its type is not one of whole numbers read here.
+  // The values of an entry, at most `most` of them: none when its type is not one of whole numbers, or when one of
+  // them is negative.
   const auto values = [&](const unsigned char* entry, uint64_t most) {
     std::vector<uint64_t> read;
     const uint64_t type = tiff.Number(entry + 2, 2), n = tiff.Number(entry + 4, big ? 8 : 4);
-    const int size = type == 3 ? 2 : type == 4 ? 4 : type == 16 ? 8 : 0;
+    // BYTE 1, SHORT 3, LONG 4, LONG8 16; SBYTE 6, SSHORT 8, SLONG 9, SLONG8 17.
+    const bool sign = type == 6 || type == 8 || type == 9 || type == 17;
+    const int size = type == 1 || type == 6    ? 1
+                     : type == 3 || type == 8  ? 2
+                     : type == 4 || type == 9  ? 4
+                     : type == 16 || type == 17 ? 8
+                                                : 0;
     if (size == 0 || n == 0 || n > most)
       return read;
     std::vector<unsigned char> bytes(size_t(n) * size_t(size));
@@ -497,7 +505,12 @@ TiffLayout TiffFirstImage(std::FILE* f, long double fileBytes)
     else if (!tiff.Read((long double)tiff.Number(field, valueBytes), bytes.data(), bytes.size()))
       return read;
     for (size_t at = 0; at < bytes.size(); at += size_t(size))
-      read.push_back(tiff.Number(&bytes[at], size));
+    {
+      const uint64_t value = tiff.Number(&bytes[at], size);
+      if (sign && value >> (8 * size - 1))
+        return std::vector<uint64_t>();
+      read.push_back(value);
+    }
     return read;
   };
   std::map<uint64_t, std::vector<uint64_t>> tags;

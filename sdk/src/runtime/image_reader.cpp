@@ -472,9 +472,8 @@ IMAGERESULT ReadWithLibrary(const Header& file, Filesystem::IOProxy& reader, Rea
     if (stoppable && stoppable->Changed())
       return Fail(IMAGERESULT::FILEERROR, path, kChangedWhileRead, why);
     // (Before the reader closes, which may clear its picture's spec.)
-    std::string unmeant;
-    if (!MeantSamples(format, file.head, file.tiff, spec, &read, &unmeant))
-      return failed(IMAGERESULT::FILEERROR, OneLine(unmeant));
+    if (!MeantSamples(format, file.head, file.tiff, spec, &read))
+      return failed(IMAGERESULT::FILEERROR, "");
     if (!in->close())
       return failed(IMAGERESULT::FILEERROR, OneLine(in->geterror()));
     *out = std::move(read);

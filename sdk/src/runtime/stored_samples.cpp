@@ -1,10 +1,8 @@
 // What a picture's samples mean where OpenImageIO's reader hands them on as they are stored.
 #include "stored_samples.h"
 
-#include <OpenImageIO/imagebuf.h>
-#include <OpenImageIO/imagebufalgo.h>
-
 #include <algorithm>
+#include <cmath>
 
 #include "host_render.h"
 
@@ -14,43 +12,45 @@ namespace hostrt
 {
 namespace
 {
-// The rows a step of the work below takes before it looks whether the render was asked to stop: about a million
+// The pixels a step of the work below takes before it looks whether the render was asked to stop: about a million
 // values.
-int RowsAStep(const ReadPixels& read)
+size_t PixelsAStep(const ReadPixels& read)
 {
-  return std::max(1, int((size_t(1) << 20) / (size_t(read.width) * size_t(read.channels))));
+  return std::max<size_t>(1, (size_t(1) << 20) / size_t(read.channels));
 }
 
-// Applies op to the picture's rows a step at a time, each step's region given; false when the render was asked to
-// stop first, or with OpenImageIO's reason in why when op failed.
-template <typename Op>
-bool InSteps(ReadPixels* read, int firstChannel, int endChannel, std::string* why, Op op)
+// Applies fix to each pixel's values; false when the render was asked to stop first.
+template <typename Fix>
+bool EachPixel(ReadPixels* read, Fix fix)
 {
-  ImageSpec spec(read->width, read->height, read->channels, TypeDesc::FLOAT);
-  spec.alpha_channel = read->channels == 2 || read->channels == 4 ? read->channels - 1 : -1;
-  ImageBuf pixels(spec, read->values.data());
-  const int step = RowsAStep(*read);
-  for (int y = 0; y < read->height; y += step)
+  const size_t pixels = size_t(read->width) * size_t(read->height), step = PixelsAStep(*read);
+  float* v = read->values.data();
+  for (size_t i = 0; i < pixels; ++i)
   {
-    if (RenderInterruption() != 0)
+    if (i % step == 0 && RenderInterruption() != 0)
       return false;
-    if (!op(pixels, ROI(0, read->width, y, std::min(y + step, read->height), 0, 1, firstChannel, endChannel)))
-    {
-      *why = pixels.geterror();
-      return false;
-    }
+    fix(v + i * size_t(read->channels));
   }
   return true;
 }
 
-// Whether the picture's alpha (its last channel of two or four) is what the colours are multiplied by.
+// The layer of an OpenEXR channel's name: what comes before its last dot.
+std::string LayerOf(const std::string& channel)
+{
+  const size_t dot = channel.rfind('.');
+  return dot == std::string::npos ? std::string() : channel.substr(0, dot);
+}
+
+// Whether the picture's alpha (its last channel of two or four) is what its colours are multiplied by.
 bool ColoursMultipliedByAlpha(const std::string& format, const TiffLayout& tiff, const ImageSpec& spec,
                               int channels)
 {
   if (channels != 2 && channels != 4)
     return false;
+  // OpenEXR multiplies the colours of a layer by that layer's alpha.
   if (format == "openexr")
-    return spec.alpha_channel == channels - 1;
+    return spec.alpha_channel == channels - 1 && int(spec.channelnames.size()) >= channels &&
+           LayerOf(spec.channelnames[size_t(channels - 1)]) == LayerOf(spec.channelnames[0]);
   // Grey (either way round) or RGB, then the extra sample the alpha: the picture's channels as the file's samples.
   const int colours = tiff.photometric <= 1 ? 1 : tiff.photometric == 2 ? 3 : 0;
   return format == "tiff" && tiff.read && tiff.extraSample == 1 && colours + 1 == channels &&
@@ -59,23 +59,36 @@ bool ColoursMultipliedByAlpha(const std::string& format, const TiffLayout& tiff,
 }  // namespace
 
 bool MeantSamples(const std::string& format, const FileHead& head, const TiffLayout& tiff, const ImageSpec& spec,
-                  ReadPixels* read, std::string* why)
+                  ReadPixels* read)
 {
   const int channels = read->channels;
-  if (ColoursMultipliedByAlpha(format, tiff, spec, channels) &&
-      !InSteps(read, 0, channels, why, [](ImageBuf& pixels, ROI roi) {
-        return ImageBufAlgo::unpremult(pixels, pixels, roi, 1);
+  const bool multiplied = ColoursMultipliedByAlpha(format, tiff, spec, channels);
+  // A TIFF grey where 0 is white, in whole numbers: OpenImageIO turns over pictures of 8 bits or fewer itself, but
+  // every channel, the alpha with the grey; those with an alpha are first put back as stored.
+  const TypeDesc::BASETYPE type = TypeDesc::BASETYPE(spec.format.basetype);
+  const bool whole = type == TypeDesc::UINT8 || type == TypeDesc::UINT16 || type == TypeDesc::UINT32;
+  const bool minIsWhite = format == "tiff" && tiff.read && tiff.photometric == 0 && whole;
+  const bool turnedOver = minIsWhite && type == TypeDesc::UINT8;
+  const bool turnBack = turnedOver && channels > 1, turnGrey = minIsWhite && (!turnedOver || channels > 1);
+  if ((multiplied || turnBack || turnGrey) && !EachPixel(read, [&](float* p) {
+        if (turnBack)
+          for (int c = 0; c < channels; ++c)
+            p[c] = 1.0f - p[c];
+        // Divided where the alpha is above 0 (not where it is 0, negative or not a number), and where the quotient
+        // is a float: a tiny alpha under a large colour gave infinities, which the render made into NaNs.
+        const float alpha = p[channels - 1];
+        if (multiplied && alpha > 0.0f)
+          for (int c = 0; c < channels - 1; ++c)
+            if (const float straight = p[c] / alpha; std::isfinite(straight))
+              p[c] = straight;
+        if (turnGrey)
+          p[0] = 1.0f - p[0];
       }))
-    return false;
-
-  const bool wideGrey = spec.format.basetype == TypeDesc::UINT16 || spec.format.basetype == TypeDesc::UINT32;
-  if (format == "tiff" && tiff.read && tiff.photometric == 0 && wideGrey &&
-      !InSteps(read, 0, 1, why, [](ImageBuf& pixels, ROI roi) { return ImageBufAlgo::invert(pixels, pixels, roi, 1); }))
     return false;
 
   if (format == "bmp" && channels == 4 && BmpFourthByteUnmasked(head))
   {
-    const size_t pixels = size_t(read->width) * size_t(read->height), step = size_t(RowsAStep(*read)) * size_t(read->width);
+    const size_t pixels = size_t(read->width) * size_t(read->height), step = PixelsAStep(*read);
     float* v = read->values.data();
     bool anyAlpha = false;
     for (size_t i = 0; i < pixels && !anyAlpha; ++i)
