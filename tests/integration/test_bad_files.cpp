@@ -629,6 +629,9 @@ TEST_F(BadFilesTest, UnusualLayoutsReadWhole)
       // at a time went from plane to plane. Each was refused ("does not support random access").
       {"tiff_planes_apart_lzw.tif", 64, 64, {0.2f, 0.4f, 0.6f}, "palette_64_x_64.png"},
       {"tiff_planes_apart_packbits.tif", 64, 64, {0.2f, 0.4f, 0.6f}, "palette_64_x_64.png"},
+      // Strips of 5 rows, which the million values read at a time (349 rows) do not hold whole: a read that ended
+      // inside a strip went back into it for the next, and was refused so.
+      {"tiff_planes_apart_in_strips_of_5_rows.tif", 1000, 400, {0.2f, 0.4f, 0.6f}, nullptr},
       // Samples of 64 bits (doubles): OpenImageIO's TIFF reader gave them as zeros a row at a time, a black
       // picture; it reads them whole strips at a time.
       {"tiff_double.tif", 64, 64, {0.2f, 0.4f, 0.6f}, "palette_64_x_64.png"},

@@ -173,12 +173,16 @@ std::string FormatOf(const FileHead& fileHead, const std::string& path)
 // of more rows than the picture has made it take gigabytes for a picture of two rows. Its TIFF reader does the
 // same when asked for several rows (petabytes for a damaged strip size), so a TIFF is read a row at a time, each
 // row with all its channels: rowsAtOnce 1. A rowsAtOnce of more reads that many rows at a time, each with all its
-// channels; 0 reads the kept channels about a million values at a time.
-bool ReadScanlines(ImageInput& in, const ImageSpec& spec, int rowsAtOnce, int channels, float* values)
+// channels; 0 reads the kept channels about a million values at a time, in a whole number of rowsAMultiple.
+bool ReadScanlines(ImageInput& in, const ImageSpec& spec, int rowsAtOnce, int channels, float* values,
+                   int rowsAMultiple = 1)
 {
   const size_t rowValues = size_t(spec.width) * size_t(channels);
+  const size_t multiple = size_t(std::max(rowsAMultiple, 1));
   const int rowsPerRead =
-      rowsAtOnce > 0 ? rowsAtOnce : int(std::clamp<size_t>(kValuesPerRead / rowValues, 1, size_t(spec.height)));
+      rowsAtOnce > 0 ? rowsAtOnce
+                     : int(std::min(std::max(kValuesPerRead / rowValues / multiple, size_t(1)) * multiple,
+                                    size_t(spec.height)));
   const size_t pixelBytes = rowsAtOnce > 0 ? spec.pixel_bytes(true) : spec.pixel_bytes(0, channels, true);
   const size_t rowBytes = size_t(spec.width) * pixelBytes;
   if (pixelBytes == 0)
@@ -333,8 +337,6 @@ struct Header
   const std::string& path;
   const std::string& format;
   const FileHead& head;
-  int fd;
-  const FileState& opened;  // the file as it was when it was opened
   long double fileBytes;
   PngData png;
   TiffLayout tiff;
@@ -348,17 +350,12 @@ IMAGERESULT ReadWithLibrary(const Header& file, Filesystem::IOProxy& reader, Rea
   const std::string& path = file.path;
   const std::string& format = file.format;
   const unsigned long long limit = file.limit;
-  // Whether the file changed since it was opened: by now, for a read that failed (a file cut short may end a read
-  // before the reader looked); while it was read, for one that did not.
-  const auto* stoppable = dynamic_cast<const StoppableFileReader*>(&reader);
-  const auto changed = [&] { return (stoppable && stoppable->Changed()) || file.opened.Changed(file.fd); };
-  // A failed read of an interrupted render fails for the interruption; one of a file another program changed
-  // meanwhile says so, whatever the library made of the read that ended short.
+  // A failed read of an interrupted render fails for the interruption (one of a file another program changed
+  // meanwhile is told by the caller, ReadImagePixels).
   const auto failed = [&](IMAGERESULT result, const std::string& reason) {
     const int signal = RenderInterruption();
-    return signal      ? Fail(IMAGERESULT::FILEERROR, path, InterruptionText(signal), why)
-           : changed() ? Fail(IMAGERESULT::FILEERROR, path, kChangedWhileRead, why)
-                       : Fail(result, path, format == "tiff" ? TiffReason(reason) : reason, why);
+    return signal ? Fail(IMAGERESULT::FILEERROR, path, InterruptionText(signal), why)
+                  : Fail(result, path, format == "tiff" ? TiffReason(reason) : reason, why);
   };
   // A file too short for the pixels it claims: PNG counts its compressed data, the others the whole file.
   const auto tooShort = [&](long double width, long double height, long double least) {
@@ -457,18 +454,20 @@ IMAGERESULT ReadWithLibrary(const Header& file, Filesystem::IOProxy& reader, Rea
     // A TIFF is read a row at a time, but for one whose planes are stored apart: libtiff reads a compressed
     // strip's rows only in their order, and a row at a time takes each plane's strip in turn. Several rows are
     // read at once only where its strips hold no more rows than the picture has, so that OpenImageIO's buffer
-    // for a strip is no larger than the picture.
+    // for a strip is no larger than the picture, and whole strips at a time: a read that ended inside a strip
+    // went back into it for the next (the file refused: "does not support random access").
     const bool planes = format == "tiff" && file.tiff.read && file.tiff.planar == 2 &&
                         file.tiff.width == spec.width && file.tiff.height == spec.height &&
                         file.tiff.rowsPerStrip <= (long double)spec.height;
     const bool ok = spec.tile_width
                         ? in->read_image(0, 0, 0, channels, TypeDesc::FLOAT, read.values.data())
                         : ReadScanlines(*in, spec, wideSamples ? spec.height : format == "tiff" && !planes ? 1 : 0,
-                                        channels, read.values.data());
+                                        channels, read.values.data(), planes ? int(file.tiff.rowsPerStrip) : 1);
     // A reader may record an error (a strip or tile missing from a cut file) and still answer true, its pixels
-    // left black: the picture is unreadable all the same.
+    // left black: the picture is unreadable all the same. So may one whose read the file's change cut short.
     if (!ok || in->has_error() || RenderInterruption())
       return failed(IMAGERESULT::FILEERROR, OneLine(in->geterror()));
+    const auto* stoppable = dynamic_cast<const StoppableFileReader*>(&reader);
     if (stoppable && stoppable->Changed())
       return Fail(IMAGERESULT::FILEERROR, path, kChangedWhileRead, why);
     // (Before the reader closes, which may clear its picture's spec.)
@@ -528,38 +527,29 @@ std::string CannotReadImage(const std::string& path, const std::string& reason)
   return "cannot read image " + path + ": " + reason;
 }
 
-IMAGERESULT ReadImagePixels(const std::string& path, ReadPixels* out, std::string* why)
+namespace
 {
-  // Only regular files: a FIFO or a device would block the reader or never end, a folder has no picture.
-  ReadFile file;
-  {
-    std::string reason;
-    int error = 0;
-    file = OpenRegularFile(path, &reason, &error);
-    if (!file)
-      return Fail(error == ENOENT || error == ENOTDIR ? IMAGERESULT::NOTEXISTING : IMAGERESULT::FILEERROR, path,
-                  reason, why);
-  }
-
-  // Changes count from here: the checks below and the library then read the file as it was when it was opened,
-  // or it fails as changed.
-  const FileState opened(::fileno(file.get()));
+// The picture of the file open as f, from the checks of its own fields to the library's read; the file's state as
+// it was opened goes with it to the readers, which end when it changes.
+IMAGERESULT ReadOpenedFile(const std::string& path, std::FILE* f, const FileState& opened, ReadPixels* out,
+                           std::string* why)
+{
   // The checks read the file opened here, not the path again.
-  const FileHead head = FirstBytes(file.get());
+  const FileHead head = FirstBytes(f);
   const std::string format = FormatOf(head, path);
   if (format.empty())
     return Fail(IMAGERESULT::WRONGTYPE, path,
                 "not a picture in a format the host reads (PNG, JPEG, TIFF, OpenEXR, Radiance HDR, BMP, DDS, GIF, "
                 "PNM, WebP, or Targa named .tga)",
                 why);
-  const long double fileBytes = FileBytes(file.get());
+  const long double fileBytes = FileBytes(f);
 
   // Headers that claim more than the file holds are refused before a library allocates what they claim.
   std::string damage;
   ExrSize exr;
   PngData png;
-  if ((format == "png" && !PngChunksSound(file.get(), fileBytes, &png, &damage)) ||
-      (format == "openexr" && !ExrHeaderSound(file.get(), &damage, &exr)) ||
+  if ((format == "png" && !PngChunksSound(f, fileBytes, &png, &damage)) ||
+      (format == "openexr" && !ExrHeaderSound(f, &damage, &exr)) ||
       (format == "dds" && !DdsHeaderSound(head, &damage)))
     return Fail(RenderInterruption() ? IMAGERESULT::FILEERROR : IMAGERESULT::FILESTRUCTURE, path, damage, why);
   if (format == "bmp" && BmpRunLength(head))
@@ -602,16 +592,16 @@ IMAGERESULT ReadImagePixels(const std::string& path, ReadPixels* out, std::strin
   std::unique_ptr<Filesystem::IOProxy> reader;
   if (format == "jpeg")
   {
-    reader = OpenJpegStream(path, ::fileno(file.get()), fileBytes, opened);
+    reader = OpenJpegStream(path, ::fileno(f), fileBytes, opened);
     if (!reader)
       return Fail(IMAGERESULT::FILEERROR, path, std::strerror(errno), why);
   }
   else
-    reader = std::make_unique<StoppableFileReader>(path, ::fileno(file.get()), fileBytes, opened);
+    reader = std::make_unique<StoppableFileReader>(path, ::fileno(f), fileBytes, opened);
 
   // The libraries' words on standard error go into the reason, or nowhere when the picture reads.
-  const TiffLayout tiff = format == "tiff" ? TiffFirstImage(file.get(), fileBytes) : TiffLayout();
-  const Header checked{path, format, head, ::fileno(file.get()), opened, fileBytes, png, tiff, limit};
+  const TiffLayout tiff = format == "tiff" ? TiffFirstImage(f, fileBytes) : TiffLayout();
+  const Header checked{path, format, head, fileBytes, png, tiff, limit};
   IMAGERESULT result;
   std::string words;
   {
@@ -621,6 +611,30 @@ IMAGERESULT ReadImagePixels(const std::string& path, ReadPixels* out, std::strin
   }
   if (result != IMAGERESULT::OK && why)
     *why = WithLibraryWords(*why, words);
+  return result;
+}
+}  // namespace
+
+IMAGERESULT ReadImagePixels(const std::string& path, ReadPixels* out, std::string* why)
+{
+  // Only regular files: a FIFO or a device would block the reader or never end, a folder has no picture.
+  ReadFile file;
+  {
+    std::string reason;
+    int error = 0;
+    file = OpenRegularFile(path, &reason, &error);
+    if (!file)
+      return Fail(error == ENOENT || error == ENOTDIR ? IMAGERESULT::NOTEXISTING : IMAGERESULT::FILEERROR, path,
+                  reason, why);
+  }
+  // Changes count from here: the checks and the library read the file as it was when it was opened, or it fails
+  // as changed. A refusal of a file that another program changed meanwhile is for the change, whatever a check
+  // or the library made of the bytes it met (a file cut short may end a read before the reader looked); but for
+  // a render asked to stop, which gives the reason.
+  const FileState opened(::fileno(file.get()));
+  const IMAGERESULT result = ReadOpenedFile(path, file.get(), opened, out, why);
+  if (result != IMAGERESULT::OK && RenderInterruption() == 0 && opened.Changed(::fileno(file.get())))
+    return Fail(IMAGERESULT::FILEERROR, path, kChangedWhileRead, why);
   return result;
 }
 }  // namespace hostrt
